@@ -1,0 +1,147 @@
+#include "console/channels.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "console/render.h"
+
+static bool out_tty;
+static bool err_tty;
+static int con_fd = -1;
+
+// Redirected standard output, written when full and at program end.
+static char out_buf[512];
+static size_t out_fill;
+
+static void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;  // nothing more can be shown there
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void channels_open() {
+    out_tty = isatty(1);
+    err_tty = isatty(2);
+    con_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+void channels_flush() {
+    if (out_fill > 0) {
+        write_all(1, out_buf, out_fill);
+        out_fill = 0;
+    }
+}
+
+void channels_close() {
+    channels_flush();
+    if (con_fd >= 0) {
+        close(con_fd);
+        con_fd = -1;
+    }
+}
+
+static void put_buffered(char c) {
+    if (out_fill == sizeof out_buf)
+        channels_flush();
+    out_buf[out_fill++] = c;
+}
+
+// The line-feed rule of the text channels, then the terminal's rendering.
+static void put_text(int fd, bool tty, const char* s, size_t n) {
+    char crlf[2 * 256];
+    char shown[render_room(sizeof crlf)];
+    while (n > 0) {
+        size_t len = 0;
+        size_t used = 0;
+        while (used < n && len + 2 <= sizeof crlf) {
+            char c = s[used++];
+            if (c == '\n')
+                crlf[len++] = '\r';
+            crlf[len++] = c;
+        }
+        s += used;
+        n -= used;
+        if (tty) {
+            size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), len,
+                                    render_text, shown);
+            write_all(fd, shown, m);
+        } else if (fd == 1) {
+            for (size_t i = 0; i < len; i++)
+                put_buffered(crlf[i]);
+        } else {
+            write_all(fd, crlf, len);
+        }
+    }
+}
+
+static std::string format(const char* fmt, va_list ap) {
+    char small[512];
+    va_list again;
+    va_copy(again, ap);
+    int n = vsnprintf(small, sizeof small, fmt, ap);
+    if (n < 0) {
+        va_end(again);
+        return std::string();
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        return std::string(small, static_cast<size_t>(n));
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    vsnprintf(&big[0], big.size(), fmt, again);
+    va_end(again);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+void out_text(const char* s, size_t n) { put_text(1, out_tty, s, n); }
+
+void out_printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string t = format(fmt, ap);
+    va_end(ap);
+    out_text(t.data(), t.size());
+}
+
+void out_line(const char* s) {
+    std::string t(s);
+    t += '\n';
+    out_text(t.data(), t.size());
+}
+
+void err_text(const char* s, size_t n) { put_text(2, err_tty, s, n); }
+
+void err_printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string t = format(fmt, ap);
+    va_end(ap);
+    err_text(t.data(), t.size());
+}
+
+bool con_present() { return con_fd >= 0; }
+
+void con_printf(const char* fmt, ...) {
+    if (con_fd < 0)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string t = format(fmt, ap);
+    va_end(ap);
+    std::string shown(render_room(t.size()), '\0');
+    size_t m = render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
+                            render_console, &shown[0]);
+    write_all(con_fd, shown.data(), m);
+}

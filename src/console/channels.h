@@ -1,0 +1,29 @@
+// The three output channels. Their text is code page 437.
+//
+// Standard output and standard error are text channels: each line feed goes
+// out as CR LF. On a terminal the text is shown at once, drawn as UTF-8;
+// elsewhere the bytes go out as they are, standard output collected in a
+// 512-byte buffer. The direct console is the controlling terminal, so what
+// it shows stays on the screen whatever the redirections; without one its
+// text is dropped.
+#pragma once
+
+#include <cstddef>
+
+void channels_open();
+
+void out_text(const char* s, size_t n);
+void out_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Writes the text and one line end more: a text ending in "\n" is followed
+// by a blank line.
+void out_line(const char* s);
+
+void err_text(const char* s, size_t n);
+void err_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+bool con_present();
+void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes out what standard output holds. Safe in a signal handler.
+void channels_flush();
+void channels_close();

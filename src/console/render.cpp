@@ -1,0 +1,34 @@
+#include "console/render.h"
+
+#include "console/cp437.h"
+
+static bool is_control(uint8_t b, RenderMode mode) {
+    switch (b) {
+    case 7: case 8: case 10: case 13:
+        return true;
+    case 9:
+        return mode == render_text;
+    default:
+        return false;
+    }
+}
+
+size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out) {
+    size_t len = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = in[i];
+        if (b >= 0x20 && b < 0x7F) {
+            out[len++] = static_cast<char>(b);
+        } else if (!is_control(b, mode)) {
+            len += put_utf8(cp437_to_unicode[b], out + len);
+        } else if (b == 10 && mode == render_console) {
+            // Down one row in the same column, scrolling at the bottom;
+            // a plain LF would be turned into CR LF by the terminal.
+            out[len++] = '\x1b';
+            out[len++] = 'D';
+        } else {
+            out[len++] = static_cast<char>(b);
+        }
+    }
+    return len;
+}

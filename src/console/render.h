@@ -1,0 +1,18 @@
+// Turning code page 437 text into what a terminal is sent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Which bytes a channel passes as controls; every other byte is drawn.
+enum RenderMode {
+    render_text,     // standard output and error: 7, 8, 9, 10 and 13
+    render_console,  // the direct console: 7, 8, 10 (one row down) and 13
+};
+
+// Room the rendering of n bytes may take.
+constexpr size_t render_room(size_t n) { return n * 3; }
+
+// Renders n bytes into out, which has render_room(n) bytes; returns the
+// length written.
+size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out);

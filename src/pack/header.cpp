@@ -1,0 +1,42 @@
+#include "pack/header.h"
+
+#include <cstring>
+
+#include "console/channels.h"
+#include "finish.h"
+#include "pack/format.h"
+
+void read_pack_header(FILE* pack) {
+    // A file shorter than the header leaves the rest of it zero, which the
+    // signature test then refuses.
+    uint8_t raw[pack_header_size] = {};
+    (void)fread(raw, 1, sizeof raw, pack);
+    decode_pack_header(raw, &pack_header);
+
+    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0) {
+        out_line("\xFE Unknown pack format\n");
+        finish(6);
+    }
+
+    // Shown as it is stored, control bytes and all; a pack that ends inside
+    // its comment shows what is there.
+    uint32_t left = comment_length(pack_header);
+    char chunk[4096];
+    while (left > 0) {
+        size_t want = left < sizeof chunk ? left : sizeof chunk;
+        size_t got = fread(chunk, 1, want, pack);
+        for (size_t i = 0; i < got; i++)
+            chunk[i] = static_cast<char>(swap_nibbles(static_cast<uint8_t>(chunk[i])));
+        out_text(chunk, got);
+        if (got < want)
+            break;
+        left -= static_cast<uint32_t>(got);
+    }
+
+    for (uint8_t& b : pack_header.packer_name)
+        b = swap_nibbles(b);
+    out_printf("\xFE File packed by %.*s\n",
+               static_cast<int>(strnlen(reinterpret_cast<const char*>(pack_header.packer_name),
+                                        packer_name_len)),
+               reinterpret_cast<const char*>(pack_header.packer_name));
+}
