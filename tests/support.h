@@ -1,0 +1,50 @@
+// Running the built program on packs the tests make.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status;       // exit status, or 128 + the signal that ended it
+    std::string out;  // standard output, as bytes
+    std::string err;  // standard error, as bytes
+};
+
+// Runs tolvex with the arguments, in cwd (or the current directory), with
+// the input as its standard input, and in a session of its own, so with no
+// controlling terminal.
+RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input = "",
+                     const std::string& cwd = "");
+
+// A new empty directory for one test.
+std::string scratch_dir();
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool path_exists(const std::string& path);
+
+// Every name in a directory, sorted.
+std::vector<std::string> list_dir(const std::string& dir);
+
+// What the program prints before a pack's comment.
+extern const std::string banner_text;
+
+// The program on a pseudo-terminal of its own, as its controlling terminal,
+// standard input, output and error. The test keeps the terminal's other end
+// open, so its modes can be read after the program ends.
+struct PtyRun {
+    int pid;
+    int master;
+    int slave;
+    std::string seen;  // everything the program has shown so far
+};
+
+// With stdout_path, standard output goes to that file instead.
+PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& stdout_path = "");
+// Reads what the program shows until the text appears; false after timeout.
+bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms = 5000);
+void pty_type(PtyRun& r, const std::string& keys);
+// Waits for the program to end, collecting the rest of its output; returns
+// its status as run_tolvex does.
+int pty_finish(PtyRun& r, int timeout_ms = 10000);

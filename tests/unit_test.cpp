@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/render.h"
+#include "pack/format.h"
+#include "pack/names.h"
+#include "packwriter.h"
+
+TEST(SwapNibbles, ExchangesTheHalvesAndUndoesItself) {
+    EXPECT_EQ(swap_nibbles(0xA0), 0x0A);
+    EXPECT_EQ(swap_nibbles(0x14), 0x41);
+    EXPECT_EQ(swap_nibbles(0xEF), 0xFE);
+    for (int b = 0; b < 256; b++)
+        EXPECT_EQ(swap_nibbles(swap_nibbles(static_cast<uint8_t>(b))), b);
+}
+
+static EntryHeader entry_named(const char* name) {
+    EntryHeader h = {};
+    memcpy(h.stored_name, name, strlen(name));
+    return h;
+}
+
+TEST(NameChecksum, SumsAllBytesTheTailAfterTheNulIncluded) {
+    EntryHeader h = entry_named("A.TXT");
+    uint16_t plain = 'A' + '.' + 'T' + 'X' + 'T';
+    EXPECT_EQ(compute_name_checksum(h), plain);
+    h.stored_name[100] = 7;
+    EXPECT_EQ(compute_name_checksum(h), plain + 7);
+
+    h.name_checksum = plain;
+    EXPECT_FALSE(name_is_sound(h));  // the tail changed the sum
+    h.name_checksum = plain + 7;
+    EXPECT_TRUE(name_is_sound(h));
+    h.name_checksum = 0x10000u + plain + 7;  // upper half never matches
+    EXPECT_FALSE(name_is_sound(h));
+
+    memset(h.stored_name, 0xFF, sizeof h.stored_name);
+    EXPECT_EQ(compute_name_checksum(h), 128 * 255);
+}
+
+TEST(Headers, FieldsDecodeFromTheirOffsetsLittleEndian) {
+    std::string raw = pack_header_bytes(0x1234, 0x89ABCDEF, "PACKER");
+    PackHeader ph;
+    decode_pack_header(reinterpret_cast<const uint8_t*>(raw.data()), &ph);
+    EXPECT_EQ(memcmp(ph.signature, pack_signature, 6), 0);
+    EXPECT_EQ(ph.entry_count, 0x1234);
+    EXPECT_EQ(ph.first_entry_offset, 0x89ABCDEFu);
+    EXPECT_EQ(swap_nibbles(ph.packer_name[0]), 'P');
+
+    std::string e = entry_bytes({"X", ""});
+    put_le32(e, 0, 0xA1B2C3D4);
+    put_le32(e, 4, 0xFFFFFFFE);
+    EntryHeader eh;
+    decode_entry_header(reinterpret_cast<const uint8_t*>(e.data()), &eh);
+    EXPECT_EQ(eh.name_checksum, 0xA1B2C3D4u);
+    EXPECT_EQ(eh.data_size, 0xFFFFFFFEu);
+    EXPECT_EQ(eh.stored_name[0], 'X');
+    EXPECT_EQ(eh.stored_name[1], 0);
+}
+
+TEST(Headers, CommentLengthFollowsTheOffsetUpToTheLimit) {
+    struct { uint32_t offset; uint32_t length; } cases[] = {
+        {148, 0}, {149, 1}, {148 + 49999, 49999}, {148 + 50000, 50000},
+        {0xFFFFFFFF, 50000}, {147, 0}, {0, 0},
+    };
+    for (auto c : cases) {
+        PackHeader h = {};
+        h.first_entry_offset = c.offset;
+        EXPECT_EQ(comment_length(h), c.length) << "offset " << c.offset;
+    }
+}
+
+TEST(Names, BaseNameIsWhatFollowsTheLastSeparator) {
+    struct { const char* stored; const char* base; bool usable; } cases[] = {
+        {"README.TXT", "README.TXT", true},
+        {"DOCS\\README.TXT", "README.TXT", true},
+        {"A\\B\\C\\D.BIN", "D.BIN", true},
+        {"..\\..\\etc\\passwd", "passwd", true},
+        {"../../x", "x", true},
+        {"/etc/passwd", "passwd", true},
+        {"a\\b/c", "c", true},
+        {"C:FOO.TXT", "C:FOO.TXT", true},
+        {"DOCS\\", "", false},
+        {"..", "..", false},
+        {"x\\..", "..", false},
+        {".", ".", false},
+        {"", "", false},
+    };
+    for (auto c : cases) {
+        std::string base = base_name(c.stored);
+        EXPECT_EQ(base, c.base) << c.stored;
+        EXPECT_EQ(base_name_usable(base), c.usable) << c.stored;
+    }
+}
+
+TEST(Names, StoredNameEndsAtItsNulOrAfter128Bytes) {
+    EntryHeader h = entry_named("AB");
+    h.stored_name[5] = 'Z';
+    EXPECT_EQ(stored_name_text(h), "AB");
+    memset(h.stored_name, 'Q', sizeof h.stored_name);
+    EXPECT_EQ(stored_name_text(h), std::string(128, 'Q'));
+}
+
+static std::string rendered(const std::string& in, RenderMode mode) {
+    std::string out(render_room(in.size()), '\0');
+    out.resize(render_cp437(reinterpret_cast<const uint8_t*>(in.data()), in.size(), mode, &out[0]));
+    return out;
+}
+
+TEST(Render, Cp437BytesBecomeTheirGlyphs) {
+    struct { const char* in; const char* text; } cases[] = {
+        {"plain ASCII ~", "plain ASCII ~"},
+        {"\xFE", "\u25A0"}, {"\xAD", "\u00A1"}, {"\xA8", "\u00BF"},
+        {"\x1B[2J", "\u2190[2J"},  // no escape sequence gets through
+        {"\x7F", "\u2302"}, {"\x01", "\u263A"}, {"\x9B", "\u00A2"},
+        {"\xB0\xC5\xDB", "\u2591\u253C\u2588"}, {"\xE0\xE1", "\u03B1\u00DF"},
+        {"\xFF", "\u00A0"}, {"\x80", "\u00C7"}, {"\x9F", "\u0192"},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(rendered(c.in, render_text), c.text);
+        EXPECT_EQ(rendered(c.in, render_console), c.text);
+    }
+    EXPECT_EQ(rendered(std::string("a\0b", 3), render_text), "a b");
+}
+
+TEST(Render, OnlyTheChannelsControlsStayControls) {
+    EXPECT_EQ(rendered("\a\b\t\n\r", render_text), "\a\b\t\n\r");
+    // The console draws the tab, and goes one row down in the same column
+    // for a line feed.
+    EXPECT_EQ(rendered("\a\b\t\n\r", render_console), "\a\b\u25CB\x1b" "D\r");
+    EXPECT_EQ(rendered("\x0B\x0C\x0E", render_text), "\u2642\u2640\u266B");
+}
+
+TEST(Render, EveryHighByteIsOneCharacterOfValidUtf8) {
+    for (int b = 0x80; b < 0x100; b++) {
+        std::string in(1, static_cast<char>(b));
+        std::string out = rendered(in, render_text);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(static_cast<unsigned char>(out[0]) & 0xC0, 0xC0) << b;
+        for (size_t i = 1; i < out.size(); i++)
+            EXPECT_EQ(static_cast<unsigned char>(out[i]) & 0xC0, 0x80) << b;
+    }
+}
