@@ -11,6 +11,7 @@
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
+#include "pack/names.h"
 
 static const char banner[] =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\n";
@@ -41,7 +42,7 @@ void run_main(int argc, char** argv) {
     const char* pack_path = argv[1];
     pack_stream = open_pack(pack_path);
     if (pack_stream == nullptr) {
-        out_printf("\xFE Unable to open '%s'\n\n", pack_path);
+        out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);
     }
 
@@ -51,7 +52,7 @@ void run_main(int argc, char** argv) {
         dest_dir = argv[2];
         if (dest_dir.back() != '/')
             dest_dir += '/';
-        out_printf("\xFE Extracting to %s\n", dest_dir.c_str());
+        out_printf("\xFE Extracting to %s\n", display_path(dest_dir).c_str());
     }
 
     // Counted past 16 bits: a pack of more entries than its header can say

@@ -37,6 +37,16 @@ const uint16_t cp437_to_unicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+int cp437_from_unicode(uint32_t c) {
+    if (c < 0x80)
+        return static_cast<int>(c);
+    // Only the blank of 0x00 repeats a character, and it is ASCII.
+    for (int b = 1; b < 256; b++)
+        if (cp437_to_unicode[b] == c)
+            return b;
+    return -1;
+}
+
 size_t put_utf8(uint16_t c, char* out) {
     if (c < 0x80) {
         out[0] = static_cast<char>(c);

@@ -92,15 +92,18 @@ int extract_entry(FILE* pack) {
         return 1;
     }
 
+    // The file system gets the UTF-8 form of the name; the messages show
+    // code page 437 text, the stored name as stored.
     std::string base = base_name(stored);
-    std::string path = dest_dir + base;
+    std::string path = dest_dir + file_name_of(base);
+    std::string shown = display_path(dest_dir) + base;
     bool usable = base_name_usable(base);
 
     char answer = 's';
     struct stat st;
     if (usable && lstat(path.c_str(), &st) == 0) {
         err_printf("\r\n\xAD" "El fichero %s ya existe! \xA8"
-                   "Desea sobreescribirlo? (s/n) ", path.c_str());
+                   "Desea sobreescribirlo? (s/n) ", shown.c_str());
         answer = read_answer();
         err_text("\r\n", 2);
     }
@@ -109,7 +112,7 @@ int extract_entry(FILE* pack) {
     if (writing) {
         Creation c = usable ? create_output(path) : not_created;
         if (c != created)
-            out_printf("\xFE Unable to extract %s\n", path.c_str());
+            out_printf("\xFE Unable to extract %s\n", shown.c_str());
         if (c == is_the_pack) {
             writing = false;
             answer = 'n';
@@ -134,12 +137,12 @@ int extract_entry(FILE* pack) {
                 copy_buffer[i] = swap_nibbles(copy_buffer[i]);
             if (got > 0 && (output_file == nullptr ||
                             fwrite(copy_buffer, 1, got, output_file) < got))
-                write_failed(path);
+                write_failed(shown);
         }
         remaining -= static_cast<uint32_t>(got);
         total += static_cast<uint32_t>(got);
         if (writing && got > 0 && con_present())
-            con_printf("\xFE UnPacking %s ... %lu\r", path.c_str(),
+            con_printf("\xFE UnPacking %s ... %lu\r", shown.c_str(),
                        static_cast<unsigned long>(total));
         if (cut_short)
             break;
@@ -150,18 +153,18 @@ int extract_entry(FILE* pack) {
         FILE* f = output_file;
         output_file = nullptr;
         if (fclose(f) != 0)
-            write_failed(path);
+            write_failed(shown);
     }
 
     if (answer == 's')
-        con_printf("\xFE UnPacked %30s    (%lu bytes)   \r\n", path.c_str(),
+        con_printf("\xFE UnPacked %30s    (%lu bytes)   \r\n", shown.c_str(),
                    static_cast<unsigned long>(total));
     else
-        con_printf("\xFE Skipped %30s    (%lu bytes)   \r\n", path.c_str(),
+        con_printf("\xFE Skipped %30s    (%lu bytes)   \r\n", shown.c_str(),
                    static_cast<unsigned long>(total));
 
     if (cut_short) {
-        out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", path.c_str(),
+        out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", shown.c_str(),
                    static_cast<unsigned long>(total),
                    static_cast<unsigned long>(entry_header.data_size));
         pack_ended_early = true;

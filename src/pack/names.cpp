@@ -1,6 +1,9 @@
 #include "pack/names.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "console/cp437.h"
 
 std::string stored_name_text(const EntryHeader& h) {
     const char* p = reinterpret_cast<const char*>(h.stored_name);
@@ -14,4 +17,72 @@ std::string base_name(const std::string& stored) {
 
 bool base_name_usable(const std::string& base) {
     return !base.empty() && base != "." && base != "..";
+}
+
+std::string file_name_of(const std::string& base) {
+    std::string name;
+    for (unsigned char b : base) {
+        if (b >= 0x20 && b < 0x7F) {
+            name += static_cast<char>(b);
+        } else {
+            char u[utf8_max];
+            name.append(u, put_utf8(cp437_to_unicode[b], u));
+        }
+    }
+    return name;
+}
+
+// Decodes the UTF-8 character at s[i]; its length, or 0 when the byte there
+// does not start a well-formed one (overlong forms and surrogates included).
+static size_t utf8_char(const std::string& s, size_t i, uint32_t* c) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len;
+    uint32_t v;
+    if (b < 0x80) {
+        *c = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        v = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        v = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        v = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len)
+        return 0;
+    for (size_t k = 1; k < len; k++) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80)
+            return 0;
+        v = v << 6 | (t & 0x3F);
+    }
+    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF)) ||
+        (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *c = v;
+    return len;
+}
+
+std::string display_path(const std::string& utf8) {
+    std::string shown;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t c = 0;
+        size_t len = utf8_char(utf8, i, &c);
+        if (len == 0) {
+            shown += '?';  // this byte alone; the next may start a character
+            i++;
+            continue;
+        }
+        i += len;
+        int b = cp437_from_unicode(c);
+        bool acts = c >= 0x80 && (b == 7 || b == 8 || b == 9 || b == 10 || b == 13);
+        shown += b < 0 || acts ? '?' : static_cast<char>(b);
+    }
+    return shown;
 }

@@ -15,3 +15,19 @@ std::string base_name(const std::string& stored);
 
 // A base name that can name a file of its own: not empty, "." or "..".
 bool base_name_usable(const std::string& base);
+
+// Stored names are code page 437 text; the system's file names and the
+// command line are UTF-8.
+
+// The name a base name is created under: bytes 0x20-0x7E as they are, every
+// other byte as the UTF-8 form of its code page 437 character, as the
+// terminal draws it. A stored name ends at its NUL, so 0x00 never reaches
+// here (the table would make it a blank).
+std::string file_name_of(const std::string& base);
+
+// Text from the command line as the messages show it, in code page 437: a
+// character code page 437 lacks, or a byte that is not part of a UTF-8
+// character, is "?". So is a character drawn by a byte the channels take as
+// a control (7, 8, 9, 10, 13: • ◘ ○ ◙ ♪), which would act instead of being
+// shown; the same bytes typed as ASCII pass unchanged, as ASCII does.
+std::string display_path(const std::string& utf8);
