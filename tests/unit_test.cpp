@@ -144,3 +144,61 @@ TEST(Render, EveryHighByteIsOneCharacterOfValidUtf8) {
             EXPECT_EQ(static_cast<unsigned char>(out[i]) & 0xC0, 0x80) << b;
     }
 }
+
+TEST(Cp437, EveryCharacterOfTheTableComesBackToItsByte) {
+    for (int b = 1; b < 256; b++)
+        EXPECT_EQ(cp437_from_unicode(cp437_to_unicode[b]), b) << b;
+    for (uint32_t c = 0; c < 0x80; c++)
+        EXPECT_EQ(cp437_from_unicode(c), static_cast<int>(c));
+    for (uint32_t c : {0x20ACu, 0x6F22u, 0x00C0u, 0x0152u, 0x1F600u, 0x0080u})
+        EXPECT_EQ(cp437_from_unicode(c), -1) << c;
+}
+
+TEST(Names, FileNamesAreTheUtf8FormOfTheStoredBytes) {
+    struct { const char* stored; const char* name; } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {" !~{}[];,=+-_.'", " !~{}[];,=+-_.'"},
+        {"A\xA5O.TXT", "A\u00D1O.TXT"},
+        {"NI\xA4O", "NI\u00F1O"},
+        {"\xA0\x82\xA1\xA2\xA3\x81", "\u00E1\u00E9\u00ED\u00F3\u00FA\u00FC"},
+        {"\xA8QU\x90?", "\u00BFQU\u00C9?"},
+        {"\xAB.TXT", "\u00BD.TXT"},
+        {"\xC9\xCD\xBB\xB3\xC4\xDB", "\u2554\u2550\u2557\u2502\u2500\u2588"},
+        {"\x01\x1B\x1F\x7F\xFF", "\u263A\u2190\u25BC\u2302\u00A0"},
+        {"\x07\x09\x0A\x0D", "\u2022\u25CB\u25D9\u266A"},  // drawn, never controls
+    };
+    for (auto c : cases)
+        EXPECT_EQ(file_name_of(c.stored), c.name) << c.stored;
+}
+
+TEST(Names, DisplayPathShowsCommandLineTextInCp437) {
+    struct { const char* utf8; const char* shown; } cases[] = {
+        {"out/dir-1_~", "out/dir-1_~"},
+        {"\t\x01\x7F", "\t\x01\x7F"},  // ASCII stays itself, controls too
+        {"d\u00E9/A\u00D1O", "d\x82/A\xA5O"},
+        {"\u00BD\u00BF\u00A1\u00A0\u2554\u2302\u263A", "\xAB\xA8\xAD\xFF\xC9\x7F\x01"},
+        {"\u20AC", "?"}, {"\u6F22\u5B57", "??"}, {"\U0001F600x", "?x"}, {"\u00C0", "?"},
+        {"\u2022\u25D8\u25CB\u25D9\u266A", "?????"},  // their bytes would act
+        {"a\xFF" "b", "a?b"}, {"\x80", "?"}, {"\xC3", "?"}, {"\xC3(", "?("},
+        {"\xE2\x82", "??"}, {"\xE2\x82\xAC\xAC", "??"},
+        {"\xC0\xAF", "??"}, {"\xE0\x80\xAF", "???"},    // overlong
+        {"\xED\xA0\x80", "???"},                           // a surrogate
+        {"\xF4\x90\x80\x80", "????"}, {"\xF8\x88\x80\x80\x80", "?????"},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(display_path(c.utf8), c.shown) << c.utf8;
+}
+
+TEST(Names, AFileNameShownAgainIsTheStoredByte) {
+    // A created name typed back on the command line shows as it was stored,
+    // but for the bytes whose glyph would act as a control when shown.
+    for (int b = 1; b < 256; b++) {
+        std::string stored(1, static_cast<char>(b));
+        std::string name = file_name_of(stored);
+        if (b != '/') {  // a base name holds none; no other byte makes one
+            EXPECT_EQ(name.find('/'), std::string::npos) << b;
+        }
+        bool acts = b == 7 || b == 8 || b == 9 || b == 10 || b == 13;
+        EXPECT_EQ(display_path(name), acts ? "?" : stored) << b;
+    }
+}
