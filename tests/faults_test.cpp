@@ -198,8 +198,8 @@ TEST(Destination, MissingOrNotADirectory) {
 }
 
 TEST(Destination, ReadOnly) {
-    // Root writes through a mode of 0555, so as root the destination is a
-    // tmpfs remounted read-only; as anyone else, the mode does it.
+    // Root writes through any mode, so as root the destination is a tmpfs
+    // remounted read-only; as anyone else, modes do it.
     Fixture f = pack_of({});
     write_file(f.dest + "/OLD", "old");
     Unmount u;
@@ -213,6 +213,8 @@ TEST(Destination, ReadOnly) {
         ASSERT_EQ(mount(nullptr, f.dest.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
             << strerror(errno);
     } else {
+        // The directory's mode stops new files; the file's, rewriting it.
+        ASSERT_EQ(chmod((f.dest + "/OLD").c_str(), 0444), 0);
         ASSERT_EQ(chmod(f.dest.c_str(), 0555), 0);
     }
     std::string old = f.dest + "/OLD";
