@@ -13,11 +13,11 @@ void finish(int status) {
     channels_close();
     terminal_restore();
     if (output_file != nullptr) {
-        fclose(output_file);  // keeps what was written so far
+        (void)fclose(output_file);  // keeps what was written so far
         output_file = nullptr;
     }
     if (pack_stream != nullptr) {
-        fclose(pack_stream);
+        (void)fclose(pack_stream);
         pack_stream = nullptr;
     }
     exit(status);
@@ -27,11 +27,11 @@ void finish_on_signal(int sig) {
     // Only async-signal-safe steps; the kernel closes the files.
     terminal_restore();
     channels_flush();
-    signal(sig, SIG_DFL);
+    (void)signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    (void)raise(sig);
     _exit(128 + sig);
 }

@@ -61,7 +61,7 @@ void run_main(int argc, char** argv) {
     while (extract_entry(pack_stream) == 1)
         processed++;
 
-    fclose(pack_stream);
+    (void)fclose(pack_stream);  // read only: nothing to lose
     pack_stream = nullptr;
 
     if (processed == pack_header.entry_count)

@@ -19,7 +19,7 @@ static bool slurp(const char* path, std::string* out) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: mkpack OUT [-c COMMENT_FILE] [-p PACKER] NAME=FILE ...\n");
+        (void)fprintf(stderr, "usage: mkpack OUT [-c COMMENT_FILE] [-p PACKER] NAME=FILE ...\n");
         return 2;
     }
     std::string comment;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         } else {
             const char* eq = strchr(argv[i], '=');
             if (eq == nullptr) {
-                fprintf(stderr, "mkpack: %s: expected NAME=FILE\n", argv[i]);
+                (void)fprintf(stderr, "mkpack: %s: expected NAME=FILE\n", argv[i]);
                 return 2;
             }
             PackEntry e;

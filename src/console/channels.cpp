@@ -99,7 +99,7 @@ static std::string format(const char* fmt, va_list ap) {
         return std::string(small, static_cast<size_t>(n));
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    vsnprintf(&big[0], big.size(), fmt, again);
+    (void)vsnprintf(&big[0], big.size(), fmt, again);  // its length is known
     va_end(again);
     big.resize(static_cast<size_t>(n));
     return big;

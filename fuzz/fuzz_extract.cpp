@@ -1,0 +1,245 @@
+// Fuzz target: the whole run of the program, from the banner to the exit
+// status, on the input taken as a pack.
+//
+// The input: its first byte, modulo 32, is a count n of key bytes; the next
+// n bytes are what is typed at the overwrite questions (standard input, as
+// `yes s | tolvex PACK DEST` gives it; past them every answer is "n"); the
+// rest is the pack. make_seeds writes inputs of this form.
+//
+// Each run extracts into a scratch directory that holds, before the run,
+//   LINK      a symbolic link to ../sentinel, a file that must stay as it is
+//   DANGLING  a symbolic link to ../escaped, which must never come to be
+//   SELF.MOX  a hard link to the pack, which must stay intact
+// and the checks after it abort on anything the program must never do:
+// an exit status it has no meaning for, a file made or changed outside the
+// scratch directory, anything but plain files made in it, a file that was
+// there replaced when no key said "s", the pack changed, an open file left
+// behind. The scratch directory is emptied between runs.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fuzz_finish.h"
+#include "pack/extract.h"
+#include "run.h"
+
+static std::string root;      // holds pack.mox and work/
+static std::string work;      // must hold only dest/ and sentinel
+static std::string dest;      // the scratch directory
+static std::string pack_path;
+static std::string sentinel;
+static const char sentinel_text[] = "keep";
+
+[[noreturn]] static void fail(const char* what, const std::string& detail = "") {
+    fprintf(stderr, "fuzz_extract: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+    abort();
+}
+
+static std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        fail("cannot list", dir);
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(d);
+    return names;
+}
+
+static bool holds_exactly(const std::string& dir, std::vector<std::string> want) {
+    std::vector<std::string> have = names_in(dir);
+    if (have.size() != want.size())
+        return false;
+    for (const std::string& n : have) {
+        bool found = false;
+        for (const std::string& w : want)
+            found = found || n == w;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+static std::string slurp(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+static void put(const std::string& path, const uint8_t* data, size_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) ||
+        close(fd) != 0)
+        fail("cannot write", path);
+}
+
+static int first_free_fd() {
+    int fd = dup(2);
+    if (fd < 0)
+        fail("dup failed");
+    close(fd);
+    return fd;
+}
+
+// Empties the scratch directory; the program makes nothing but files there.
+static void empty_dest() {
+    for (const std::string& n : names_in(dest)) {
+        std::string p = dest + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            fail("a directory was made", p);
+        if (unlink(p.c_str()) != 0)
+            fail("cannot remove", p);
+    }
+}
+
+static void remove_all() {
+    if (root.empty())
+        return;
+    std::string cmd = "rm -rf '" + root + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "fuzz_extract: could not remove %s\n", root.c_str());
+}
+
+// The keys as standard input, ending after them.
+static void keys_as_input(const uint8_t* keys, size_t n) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0)
+        fail("pipe failed");
+    if (n > 0 && write(p[1], keys, n) != static_cast<ssize_t>(n))
+        fail("cannot write the keys");
+    close(p[1]);
+    if (dup2(p[0], 0) < 0)
+        fail("dup2 failed");
+    close(p[0]);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The program's own text goes to standard output: not wanted here, and
+    // slow on a terminal. Reports still reach standard error.
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0 || dup2(null, 1) < 0)
+        fail("cannot silence standard output");
+    close(null);
+    // Nor progress lines on the controlling terminal: give it up, unless
+    // this process leads the session (that would hang up its other users).
+    if (getsid(0) != getpid()) {
+        int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0) {
+            ioctl(tty, TIOCNOTTY);
+            close(tty);
+        }
+    }
+
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tolvex-fuzz-XXXXXX";
+    if (mkdtemp(&tmpl[0]) == nullptr)
+        fail("mkdtemp failed", tmpl);
+    root = tmpl;
+    atexit(remove_all);
+    work = root + "/work";
+    dest = work + "/dest";
+    pack_path = root + "/pack.mox";
+    sentinel = work + "/sentinel";
+    if (mkdir(work.c_str(), 0755) != 0 || mkdir(dest.c_str(), 0755) != 0)
+        fail("cannot make the scratch directories", root);
+    put(sentinel, reinterpret_cast<const uint8_t*>(sentinel_text), strlen(sentinel_text));
+    return 0;
+}
+
+static bool is_link_to(const std::string& path, const char* target) {
+    char buf[256];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n >= 0 && std::string(buf, static_cast<size_t>(n)) == target;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t nkeys = 0;
+    const uint8_t* keys = data;
+    if (size > 0) {
+        nkeys = data[0] % 32;
+        keys = data + 1;
+        if (nkeys > size - 1)
+            nkeys = size - 1;
+    }
+    const uint8_t* pack = keys + nkeys;
+    size_t pack_size = size - static_cast<size_t>(pack - data);
+    bool yes_typed = false;
+    for (size_t i = 0; i < nkeys; i++)
+        yes_typed = yes_typed || keys[i] == 's' || keys[i] == 'S';
+
+    put(pack_path, pack, pack_size);
+    struct stat pack_st;
+    if (stat(pack_path.c_str(), &pack_st) != 0)
+        fail("cannot stat the pack");
+    std::string link_path = dest + "/LINK";
+    std::string dangling = dest + "/DANGLING";
+    std::string self = dest + "/SELF.MOX";
+    if (symlink("../sentinel", link_path.c_str()) != 0 ||
+        symlink("../escaped", dangling.c_str()) != 0 ||
+        link(pack_path.c_str(), self.c_str()) != 0)
+        fail("cannot lay out the scratch directory");
+    keys_as_input(keys, nkeys);
+    int free_fd = first_free_fd();
+
+    // The run's globals start as at program start.
+    pack_ended_early = false;
+    dest_dir.clear();
+
+    std::string arg_pack = pack_path;
+    std::string arg_dest = dest;
+    char prog[] = "tolvex";
+    char* argv[] = {prog, &arg_pack[0], &arg_dest[0], nullptr};
+    int status = -1;
+    try {
+        run_main(3, argv);
+    } catch (const Finished& f) {
+        status = f.status;
+    }
+
+    if (status != 0 && status != 3 && status != 5 && status != 6)
+        fail("unexpected exit status", std::to_string(status));
+    if (output_file != nullptr || pack_stream != nullptr || first_free_fd() != free_fd)
+        fail("a file was left open");
+    if (!holds_exactly(root, {"pack.mox", "work"}) || !holds_exactly(work, {"dest", "sentinel"}))
+        fail("something was made outside the scratch directory");
+    if (slurp(sentinel) != sentinel_text)
+        fail("a file outside the scratch directory was written");
+    std::string after = slurp(pack_path);
+    if (after.size() != pack_size || (pack_size > 0 && memcmp(after.data(), pack, pack_size) != 0))
+        fail("the pack was changed");
+    struct stat st;
+    if (lstat(self.c_str(), &st) != 0 || st.st_ino != pack_st.st_ino)
+        fail("the pack's other name was replaced");
+    if (!yes_typed && (!is_link_to(link_path, "../sentinel") || !is_link_to(dangling, "../escaped")))
+        fail("a file was replaced without a yes");
+    for (const std::string& n : names_in(dest)) {
+        std::string p = dest + "/" + n;
+        if (lstat(p.c_str(), &st) != 0)
+            fail("cannot stat", p);
+        bool laid = (n == "LINK" || n == "DANGLING") && S_ISLNK(st.st_mode);
+        if (!laid && !S_ISREG(st.st_mode))
+            fail("something other than a file was made", p);
+    }
+    empty_dest();
+    return 0;
+}
