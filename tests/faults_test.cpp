@@ -246,41 +246,6 @@ TEST(Destination, ReadOnly) {
     }
 }
 
-// Runs tolvex as another user, for a test run as root, whose reads no
-// file mode stops.
-RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args) {
-    std::string io = scratch_dir();
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        setsid();
-        int in = open("/dev/null", O_RDONLY);
-        int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0)
-            _exit(126);
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOLVEX_BIN));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TOLVEX_BIN, argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
-    }
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = read_file(io + "/out");
-    r.err = read_file(io + "/err");
-    return r;
-}
-
 TEST(Pack, UnreadableOrFailingToRead) {
     std::string dir = scratch_dir();
     chmod(dir.c_str(), 0755);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -56,8 +57,19 @@ std::vector<std::string> list_dir(const std::string& dir) {
     return names;
 }
 
-RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input,
-                     const std::string& cwd) {
+void exec_tolvex(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TOLVEX_BIN));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TOLVEX_BIN, argv.data());
+    _exit(127);
+}
+
+// The child of run_tolvex and run_tolvex_as; a uid of -1 keeps the user.
+static RunResult run_child(const std::vector<std::string>& args, const std::string& input,
+                           const std::string& cwd, uid_t uid, gid_t gid) {
     std::string io = scratch_dir();
     write_file(io + "/in", input);
     pid_t pid = fork();
@@ -68,20 +80,15 @@ RunResult run_tolvex(const std::vector<std::string>& args, const std::string& in
         int in = open((io + "/in").c_str(), O_RDONLY);
         int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0)
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0)
             _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOLVEX_BIN));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TOLVEX_BIN, argv.data());
-        _exit(127);
+        if (uid != static_cast<uid_t>(-1) &&
+            (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(126);
+        exec_tolvex(args);
     }
     int st = 0;
     while (waitpid(pid, &st, 0) < 0) {
@@ -94,6 +101,15 @@ RunResult run_tolvex(const std::vector<std::string>& args, const std::string& in
     if (system(cleanup.c_str()) != 0) {
     }
     return r;
+}
+
+RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input,
+                     const std::string& cwd) {
+    return run_child(args, input, cwd, static_cast<uid_t>(-1), static_cast<gid_t>(-1));
+}
+
+RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args) {
+    return run_child(args, "", "", uid, gid);
 }
 
 #include <chrono>
@@ -125,13 +141,7 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd,
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOLVEX_BIN));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TOLVEX_BIN, argv.data());
-        _exit(127);
+        exec_tolvex(args);
     }
     r.pid = pid;
     return r;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct RunResult {
@@ -15,6 +16,13 @@ struct RunResult {
 // controlling terminal.
 RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input = "",
                      const std::string& cwd = "");
+
+// The same as another user, for a test run as root, whose reads no file
+// mode stops.
+RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args);
+
+// Replaces the calling process, a test's child, with tolvex.
+[[noreturn]] void exec_tolvex(const std::vector<std::string>& args);
 
 // A new empty directory for one test.
 std::string scratch_dir();
