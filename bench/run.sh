@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Times tolvex against the tools people use for the same job, on the same
+# content, on tmpfs and on the disk:
+#   W1  one entry of 1 GiB
+#   W2  10,000 entries of 1 KiB
+#   W3  100 entries of 10 MiB
+# Peers: cp of the plain files (the copy floor), GNU tar -xf, bsdtar -xf,
+# unzip -o of a stored (zip -0) archive, and tr with the same byte map.
+# Runs alternate between the tools, each output folder emptied and about its
+# size of memory touched and freed before every timed run. Prints medians,
+# the ratio to cp (W1, W3) or to GNU tar (W2), peak RSS (GNU time's %M), and
+# user-space instructions per MiB under callgrind.
+#
+#   bench/run.sh [--quick] [--runs N]
+#
+# --quick uses small sizes and runs in CI so this script keeps working.
+# BUILD (default ./build) holds the built tolvex and bench helpers;
+# BENCH_TMPFS and BENCH_DISK are where the workloads go.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$repo/build}
+tmpfs_root=${BENCH_TMPFS:-/dev/shm/tolvex-bench}
+disk_root=${BENCH_DISK:-/var/tmp/tolvex-bench}
+quick=0
+runs=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --runs) runs=$2; shift ;;
+    *) echo "usage: bench/run.sh [--quick] [--runs N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+tolvex=$build/tolvex
+genpack=$build/bench/bench_genpack
+timed=$build/bench/bench_timed
+for b in "$tolvex" "$genpack" "$timed"; do
+  [ -x "$b" ] || { echo "bench: $b is missing; build first (BUILD=$build)" >&2; exit 2; }
+done
+for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
+  command -v "$t" >/dev/null || { echo "bench: $t is missing" >&2; exit 2; }
+done
+
+KiB=1024; MiB=$((1024 * KiB)); GiB=$((1024 * MiB))
+if [ $quick = 1 ]; then
+  declare -A count=([W1]=1 [W2]=300 [W3]=8)
+  declare -A size=([W1]=$((16 * MiB)) [W2]=$KiB [W3]=$MiB)
+  cg_size=$((4 * MiB))
+else
+  declare -A count=([W1]=1 [W2]=10000 [W3]=100)
+  declare -A size=([W1]=$GiB [W2]=$KiB [W3]=$((10 * MiB)))
+  cg_size=$((64 * MiB))
+fi
+workloads=(W1 W2 W3)
+tools=(tolvex tolvex-pty cp gnutar bsdtar unzip tr)
+
+# The nibble swap as two tr sets of every byte value.
+tr_from=""; tr_to=""
+for ((b = 0; b < 256; b++)); do
+  tr_from+=$(printf '\\%03o' $b)
+  tr_to+=$(printf '\\%03o' $(( ((b & 15) << 4) | (b >> 4) )))
+done
+
+# The command line of one tool on the workload in $dir, output into $dir/out.
+set_cmd() {
+  local tool=$1 dir=$2
+  case $tool in
+    tolvex|tolvex-pty) cmd=("$tolvex" "$dir/w.mox" "$dir/out") ;;
+    cp) cmd=(cp -R "$dir/plain/." "$dir/out/") ;;
+    gnutar) cmd=(tar -xf "$dir/w.tar" -C "$dir/out") ;;
+    bsdtar) cmd=(bsdtar -xf "$dir/w.tar" -C "$dir/out") ;;
+    unzip) cmd=(unzip -o -q "$dir/w.zip" -d "$dir/out") ;;
+    tr) cmd=(bash -c 'for f in "$1"/*; do tr "$2" "$3" <"$f" >"$4/${f##*/}"; done'
+             _ "$dir/plain" "$tr_from" "$tr_to" "$dir/out") ;;
+  esac
+}
+
+# tr on W2 would time 10,000 process starts, not the copy.
+tool_applies() { [ "$1" != tr ] || [ "$2" != W2 ]; }
+
+# The output must be the plain files; tr's is them swapped, so swap it back.
+check_output() {
+  local tool=$1 dir=$2 f
+  if [ "$tool" = tr ]; then
+    for f in "$dir"/plain/*; do
+      tr "$tr_from" "$tr_to" <"$dir/out/${f##*/}" | cmp -s - "$f" ||
+        { echo "bench: $tool wrote a wrong ${f##*/}" >&2; exit 1; }
+    done
+  else
+    diff -rq "$dir/plain" "$dir/out" >/dev/null ||
+      { echo "bench: $tool's output differs from the plain files" >&2; exit 1; }
+  fi
+}
+
+make_workload() {
+  local w=$1 dir=$2
+  rm -rf "$dir"
+  mkdir -p "$dir/plain"
+  "$genpack" "$dir/w.mox" "$dir/plain" "${count[$w]}" "${size[$w]}"
+  tar -cf "$dir/w.tar" -C "$dir/plain" .
+  (cd "$dir/plain" && zip -0 -q -r ../w.zip .)
+  sync
+}
+
+need_space() {
+  local root=$1 bytes=$2 avail
+  mkdir -p "$root"
+  avail=$(( $(df -Pk "$root" | awk 'NR == 2 { print $4 }') * KiB ))
+  if [ "$avail" -lt "$bytes" ]; then
+    echo "bench: $root has $((avail / MiB)) MiB free, $((bytes / MiB)) MiB needed" >&2
+    exit 1
+  fi
+}
+
+declare -A times rss
+
+# One timed run: GNU time reports the peak RSS, the timer the wall time.
+time_tool() {
+  local key=$1 tool=$2 dir=$3 bytes=$4 console=none rc=0 m
+  [ "$tool" != tolvex-pty ] || console=pty
+  rm -rf "$dir/out"
+  mkdir "$dir/out"
+  sync
+  set_cmd "$tool" "$dir"
+  "$timed" "$bytes" $console "$dir/time" -- /usr/bin/time -f %M -o "$dir/rss" "${cmd[@]}" \
+    </dev/null >/dev/null 2>"$dir/err" || rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "bench: $tool failed ($rc):" >&2
+    cat "$dir/err" >&2
+    exit 1
+  fi
+  times[$key]+="$(cat "$dir/time") "
+  m=$(tail -n 1 "$dir/rss")
+  if [ -z "${rss[$key]:-}" ] || [ "$m" -gt "${rss[$key]}" ]; then rss[$key]=$m; fi
+}
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+report_workload() {
+  local fs=$1 w=$2 base tool key med basemed
+  if [ "$w" = W2 ]; then base=gnutar; else base=cp; fi
+  basemed=$(median "${times[$fs,$w,$base]}")
+  local plain=$(( count[$w] * size[$w] ))
+  for tool in "${tools[@]}"; do
+    tool_applies "$tool" "$w" || continue
+    key=$fs,$w,$tool
+    med=$(median "${times[$key]}")
+    awk -v fs="$fs" -v w="$w" -v tool="$tool" -v med="$med" -v base="$basemed" \
+        -v basename="$base" -v rss="${rss[$key]}" -v bytes="$plain" -v all="${times[$key]}" \
+        'BEGIN {
+           n = split(all, t, " "); s = ""
+           for (i = 1; i <= n; i++) s = s sprintf("%s%.3f", i > 1 ? " " : "", t[i] / 1e6)
+           printf "%-6s %-3s %-11s %9.3f %7.2fx %-6s %9.0f %8d   %s\n", fs, w, tool, med / 1e6,
+                  med / base, basename, bytes / 1048576 / (med / 1e6), rss, s
+         }'
+  done
+  local with without
+  with=$(median "${times[$fs,$w,tolvex-pty]}")
+  without=$(median "${times[$fs,$w,tolvex]}")
+  awk -v a="$with" -v b="$without" -v fs="$fs" -v w="$w" \
+      'BEGIN { printf "%-6s %-3s tolvex with a terminal as its console: %.2fx its time without\n", fs, w, a / b }'
+}
+
+echo "tolvex benchmark$([ $quick = 1 ] && echo ' (quick sizes)'), $runs runs each, medians"
+for w in "${workloads[@]}"; do
+  echo "  $w: ${count[$w]} x ${size[$w]} bytes"
+done
+echo
+printf '%-6s %-3s %-11s %9s %8s %-6s %9s %8s   %s\n' fs wl tool "median s" ratio "to" "MiB/s" "RSS KiB" "runs (s)"
+
+for fs in tmpfs disk; do
+  if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
+  if [ $fs = tmpfs ] && ! df -P "$(dirname "$root")" | awk 'NR == 2 { exit $1 != "tmpfs" }'; then
+    echo "bench: $(dirname "$root") is not a tmpfs; set BENCH_TMPFS" >&2
+    exit 1
+  fi
+  for w in "${workloads[@]}"; do
+    bytes=$(( count[$w] * size[$w] ))
+    # pack, plain files, tar, zip and one output, with room for headers
+    need_space "$root" $(( 5 * bytes + 64 * MiB ))
+    dir=$root/$w
+    make_workload "$w" "$dir"
+    for ((r = 1; r <= runs; r++)); do
+      for tool in "${tools[@]}"; do
+        tool_applies "$tool" "$w" || continue
+        time_tool "$fs,$w,$tool" "$tool" "$dir" "$bytes"
+        [ $r -gt 1 ] || check_output "$tool" "$dir"
+      done
+    done
+    report_workload "$fs" "$w"
+    rm -rf "$dir"
+  done
+done
+rmdir "$tmpfs_root" "$disk_root" 2>/dev/null || true
+
+echo
+echo "user-space instructions per MiB, one entry of $((cg_size / MiB)) MiB on tmpfs (callgrind)"
+dir=$tmpfs_root/cg
+make_workload W1 "$dir"
+cg() {
+  local tool=$1 n
+  rm -rf "$dir/out"
+  mkdir "$dir/out"
+  set_cmd "$tool" "$dir"
+  local vg=(valgrind --tool=callgrind --callgrind-out-file=/dev/null)
+  if [ "$tool" = tr ]; then
+    "${vg[@]}" tr "$tr_from" "$tr_to" <"$dir/plain/F00000.BIN" >"$dir/out/F00000.BIN" 2>"$dir/cg.log"
+  else
+    "$timed" 0 none "$dir/time" -- "${vg[@]}" "${cmd[@]}" </dev/null >/dev/null 2>"$dir/cg.log"
+  fi || { cat "$dir/cg.log" >&2; exit 1; }
+  n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/cg.log")
+  awk -v t="$tool" -v n="$n" -v mib=$((cg_size / MiB)) \
+      'BEGIN { printf "  %-8s %12d instructions  %10.0f per MiB\n", t, n, n / mib }'
+}
+for tool in tolvex cp gnutar bsdtar unzip tr; do
+  cg "$tool"
+done
+rm -rf "$dir"
+rmdir "$tmpfs_root" 2>/dev/null || true
