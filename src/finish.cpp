@@ -8,18 +8,16 @@
 #include "console/channels.h"
 #include "console/keys.h"
 #include "pack/extract.h"
+#include "pack/stream.h"
 
 void finish(int status) {
     channels_close();
     terminal_restore();
-    if (output_file != nullptr) {
-        fclose(output_file);  // keeps what was written so far
-        output_file = nullptr;
+    if (output_fd >= 0) {
+        close(output_fd);  // keeps what was written so far
+        output_fd = -1;
     }
-    if (pack_stream != nullptr) {
-        fclose(pack_stream);
-        pack_stream = nullptr;
-    }
+    pack_close(&pack_stream);
     exit(status);
 }
 

@@ -7,6 +7,11 @@ const uint8_t pack_signature[signature_len] = {'-', '-', '0', '-', '-', 0};
 PackHeader pack_header;
 EntryHeader entry_header;
 
+void swap_nibbles_block(uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        data[i] = static_cast<uint8_t>((data[i] << 4) | (data[i] >> 4));
+}
+
 void decode_pack_header(const uint8_t* raw, PackHeader* h) {
     memcpy(h->signature, raw + ph_signature, signature_len);
     h->entry_count = get_le16(raw + ph_entry_count);
