@@ -21,8 +21,17 @@ enum Creation { created, not_created, is_the_pack };
 // there is replaced, not written through: the question named the link. The
 // pack itself, under another name, is never opened for writing.
 static Creation create_output(const std::string& path) {
+    // Where nothing is in the way, as for most files, one exclusive open
+    // gives a new regular file of our own, which none of the checks below
+    // could refuse.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        output_fd = fd;
+        return created;
+    }
+
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(path.c_str(), flags, 0666);
+    fd = open(path.c_str(), flags, 0666);
     if (fd < 0 && errno == ELOOP) {
         if (unlink(path.c_str()) != 0)
             return not_created;
