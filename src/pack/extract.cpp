@@ -122,6 +122,8 @@ int extract_entry(PackStream* pack) {
     // one write, then each block that run completed gets its progress line.
     // A block may begin in one run and end in the next.
     bool show = writing && con_present();
+    if (show)
+        con_progress_head("\xFE UnPacking %s ... ", path.c_str());  // then %lu\r
     uint32_t total = 0;
     bool cut_short = false;
     while (remaining > 0) {
@@ -131,9 +133,10 @@ int extract_entry(PackStream* pack) {
             // The pack ended, or a read failed: the bytes that arrived are
             // all there will be, and the last block got some of them.
             cut_short = true;
-            if (show && total % copy_block != 0)
-                con_printf("\xFE UnPacking %s ... %lu\r", path.c_str(),
-                           static_cast<unsigned long>(total));
+            if (show && total % copy_block != 0) {
+                con_progress(total);
+                con_progress_flush();
+            }
             break;
         }
         size_t passed = run;
@@ -150,9 +153,10 @@ int extract_entry(PackStream* pack) {
             remaining -= static_cast<uint32_t>(got);
             total += static_cast<uint32_t>(got);
             if (show && (total % copy_block == 0 || remaining == 0))
-                con_printf("\xFE UnPacking %s ... %lu\r", path.c_str(),
-                           static_cast<unsigned long>(total));
+                con_progress(total);
         }
+        if (show)
+            con_progress_flush();
         if (passed < run)
             write_failed(path);
     }
