@@ -11,9 +11,12 @@
 # the ratio to cp (W1, W3) or to GNU tar (W2), peak RSS (GNU time's %M), and
 # user-space instructions per MiB under callgrind.
 #
-#   bench/run.sh [--quick] [--runs N]
+#   bench/run.sh [--quick] [--runs N] [--workloads "W1 W2 W3"] [--fs "tmpfs disk"]
+#                [--tools "tolvex cp ..."] [--also NAME=TOLVEX_BINARY]...
 #
 # --quick uses small sizes and runs in CI so this script keeps working.
+# --also times another build of tolvex beside this one, as NAME (and
+# NAME-pty), to see what a change bought.
 # BUILD (default ./build) holds the built tolvex and bench helpers;
 # BENCH_TMPFS and BENCH_DISK are where the workloads go.
 set -euo pipefail
@@ -24,13 +27,30 @@ tmpfs_root=${BENCH_TMPFS:-/dev/shm/tolvex-bench}
 disk_root=${BENCH_DISK:-/var/tmp/tolvex-bench}
 quick=0
 runs=3
+workloads=(W1 W2 W3)
+filesystems=(tmpfs disk)
+tools=(tolvex tolvex-pty cp gnutar bsdtar unzip tr)
+declare -A variant=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
     --runs) runs=$2; shift ;;
-    *) echo "usage: bench/run.sh [--quick] [--runs N]" >&2; exit 2 ;;
+    --workloads) read -ra workloads <<<"$2"; shift ;;
+    --fs) read -ra filesystems <<<"$2"; shift ;;
+    --tools) read -ra tools <<<"$2"; shift ;;
+    --also) variant[${2%%=*}]=${2#*=}; shift ;;
+    *) echo "usage: bench/run.sh [--quick] [--runs N] [--workloads LIST] [--fs LIST]" \
+            "[--tools LIST] [--also NAME=BINARY]" >&2; exit 2 ;;
   esac
   shift
+done
+# The ratios need their bases.
+for base in cp gnutar; do
+  [[ " ${tools[*]} " == *" $base "* ]] || tools+=("$base")
+done
+for name in "${!variant[@]}"; do
+  [ -x "${variant[$name]}" ] || { echo "bench: ${variant[$name]} is not a program" >&2; exit 2; }
+  tools=("$name" "$name-pty" "${tools[@]}")
 done
 
 tolvex=$build/tolvex
@@ -53,8 +73,6 @@ else
   declare -A size=([W1]=$GiB [W2]=$KiB [W3]=$((10 * MiB)))
   cg_size=$((64 * MiB))
 fi
-workloads=(W1 W2 W3)
-tools=(tolvex tolvex-pty cp gnutar bsdtar unzip tr)
 
 # The nibble swap as two tr sets of every byte value.
 tr_from=""; tr_to=""
@@ -74,6 +92,8 @@ set_cmd() {
     unzip) cmd=(unzip -o -q "$dir/w.zip" -d "$dir/out") ;;
     tr) cmd=(bash -c 'for f in "$1"/*; do tr "$2" "$3" <"$f" >"$4/${f##*/}"; done'
              _ "$dir/plain" "$tr_from" "$tr_to" "$dir/out") ;;
+    *-pty) cmd=("${variant[${tool%-pty}]}" "$dir/w.mox" "$dir/out") ;;
+    *) cmd=("${variant[$tool]}" "$dir/w.mox" "$dir/out") ;;
   esac
 }
 
@@ -95,10 +115,10 @@ check_output() {
 }
 
 make_workload() {
-  local w=$1 dir=$2
+  local dir=$1 n=$2 bytes=$3
   rm -rf "$dir"
   mkdir -p "$dir/plain"
-  "$genpack" "$dir/w.mox" "$dir/plain" "${count[$w]}" "${size[$w]}"
+  "$genpack" "$dir/w.mox" "$dir/plain" "$n" "$bytes"
   tar -cf "$dir/w.tar" -C "$dir/plain" .
   (cd "$dir/plain" && zip -0 -q -r ../w.zip .)
   sync
@@ -119,7 +139,7 @@ declare -A times rss
 # One timed run: GNU time reports the peak RSS, the timer the wall time.
 time_tool() {
   local key=$1 tool=$2 dir=$3 bytes=$4 console=none rc=0 m
-  [ "$tool" != tolvex-pty ] || console=pty
+  [[ "$tool" != *-pty ]] || console=pty
   rm -rf "$dir/out"
   mkdir "$dir/out"
   sync
@@ -157,10 +177,14 @@ report_workload() {
          }'
   done
   local with without
-  with=$(median "${times[$fs,$w,tolvex-pty]}")
-  without=$(median "${times[$fs,$w,tolvex]}")
-  awk -v a="$with" -v b="$without" -v fs="$fs" -v w="$w" \
-      'BEGIN { printf "%-6s %-3s tolvex with a terminal as its console: %.2fx its time without\n", fs, w, a / b }'
+  for tool in "${tools[@]}"; do
+    [[ $tool == *-pty ]] || continue
+    [ -n "${times[$fs,$w,${tool%-pty}]:-}" ] || continue
+    with=$(median "${times[$fs,$w,$tool]}")
+    without=$(median "${times[$fs,$w,${tool%-pty}]}")
+    awk -v a="$with" -v b="$without" -v fs="$fs" -v w="$w" -v t="${tool%-pty}" \
+        'BEGIN { printf "%-6s %-3s %s with a terminal as its console: %.2fx its time without\n", fs, w, t, a / b }'
+  done
 }
 
 echo "tolvex benchmark$([ $quick = 1 ] && echo ' (quick sizes)'), $runs runs each, medians"
@@ -170,7 +194,7 @@ done
 echo
 printf '%-6s %-3s %-11s %9s %8s %-6s %9s %8s   %s\n' fs wl tool "median s" ratio "to" "MiB/s" "RSS KiB" "runs (s)"
 
-for fs in tmpfs disk; do
+for fs in "${filesystems[@]}"; do
   if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
   if [ $fs = tmpfs ] && ! df -P "$(dirname "$root")" | awk 'NR == 2 { exit $1 != "tmpfs" }'; then
     echo "bench: $(dirname "$root") is not a tmpfs; set BENCH_TMPFS" >&2
@@ -181,7 +205,7 @@ for fs in tmpfs disk; do
     # pack, plain files, tar, zip and one output, with room for headers
     need_space "$root" $(( 5 * bytes + 64 * MiB ))
     dir=$root/$w
-    make_workload "$w" "$dir"
+    make_workload "$dir" "${count[$w]}" "${size[$w]}"
     for ((r = 1; r <= runs; r++)); do
       for tool in "${tools[@]}"; do
         tool_applies "$tool" "$w" || continue
@@ -198,7 +222,7 @@ rmdir "$tmpfs_root" "$disk_root" 2>/dev/null || true
 echo
 echo "user-space instructions per MiB, one entry of $((cg_size / MiB)) MiB on tmpfs (callgrind)"
 dir=$tmpfs_root/cg
-make_workload W1 "$dir"
+make_workload "$dir" 1 "$cg_size"
 cg() {
   local tool=$1 n
   rm -rf "$dir/out"
@@ -212,10 +236,10 @@ cg() {
   fi || { cat "$dir/cg.log" >&2; exit 1; }
   n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/cg.log")
   awk -v t="$tool" -v n="$n" -v mib=$((cg_size / MiB)) \
-      'BEGIN { printf "  %-8s %12d instructions  %10.0f per MiB\n", t, n, n / mib }'
+      'BEGIN { printf "  %-8s %12.0f instructions  %10.0f per MiB\n", t, n, n / mib }'
 }
-for tool in tolvex cp gnutar bsdtar unzip tr; do
-  cg "$tool"
+for tool in "${tools[@]}"; do
+  [[ $tool == *-pty ]] || cg "$tool"
 done
 rm -rf "$dir"
 rmdir "$tmpfs_root" 2>/dev/null || true
