@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pack/stream.h"
 #include "packwriter.h"
 #include "support.h"
 
@@ -52,9 +53,10 @@ static Dirs dirs() {
 TEST(LargeEntries, EveryBlockGetsItsProgressLineAcrossReads) {
     // Sizes around and past the read buffer, one ending on a block edge; the
     // headers before each entry put the blocks off the buffer's edges.
-    std::vector<PackEntry> entries = {{"A.BIN", pattern(700001, 1)},
-                                      {"B.BIN", pattern(16000 * 40, 2)},
-                                      {"C.BIN", pattern(262144 + 7, 3)},
+    const size_t buf = pack_buffer_size;
+    std::vector<PackEntry> entries = {{"A.BIN", pattern(2 * buf + 1, 1)},
+                                      {"B.BIN", pattern(16000 * (buf / 16000 + 3), 2)},
+                                      {"C.BIN", pattern(buf + 7, 3)},
                                       {"D.BIN", pattern(3, 4)}};
     Dirs d = dirs();
     std::string pack = d.dir + "/big.mox";
@@ -99,8 +101,9 @@ TEST(LargeEntries, APackFromAPipeInSmallPiecesComesOutTheSame) {
 
 TEST(LargeEntries, APackCutShortInsideALargeEntry) {
     // Cut inside a block and on a block edge, both past the first read.
-    for (size_t present : {size_t{500001}, size_t{16000 * 30}}) {
-        std::string data = pattern(900000, 7);
+    const size_t buf = pack_buffer_size;
+    for (size_t present : {buf + 500001, 16000 * (buf / 16000 + 30)}) {
+        std::string data = pattern(3 * buf, 7);
         Dirs d = dirs();
         std::string pack = d.dir + "/cut.mox";
         std::string bytes = make_pack("", "TESTER", {{"CUT.BIN", data}});
@@ -112,23 +115,26 @@ TEST(LargeEntries, APackCutShortInsideALargeEntry) {
         EXPECT_EQ(r.seen, console_lines(d.dest + "/CUT.BIN", present)) << present;
         EXPECT_EQ(read_file(d.dest + "/CUT.BIN"), data.substr(0, present));
         EXPECT_NE(read_file(log).find("\xFE Unexpected end of pack: " + d.dest + "/CUT.BIN has " +
-                                      std::to_string(present) + " of 900000 bytes\r\n"),
+                                      std::to_string(present) + " of " +
+                                      std::to_string(3 * buf) + " bytes\r\n"),
                   std::string::npos);
     }
 }
 
 TEST(LargeEntries, AWriteFailureLateInALargeEntryEndsTheRunWithFive) {
-    // A file size limit refuses the bytes past 410,000, inside a read's run:
-    // the blocks written whole before it showed their lines, then the error.
+    // A file size limit refuses the bytes past a point inside the second
+    // read's run: the blocks written whole before it showed their lines,
+    // then the error.
+    const size_t limit = pack_buffer_size + 10007;
     Dirs d = dirs();
     std::string pack = d.dir + "/big.mox";
-    std::string data = pattern(800000, 8);
+    std::string data = pattern(2 * limit, 8);
     write_file(pack, make_pack("", "TESTER", {{"BIG.BIN", data}, {"NEXT", "n"}}));
     std::string log = d.dir + "/log";
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit limited = saved;
-    limited.rlim_cur = 410000;
+    limited.rlim_cur = limit;
     signal(SIGXFSZ, SIG_IGN);  // so the write fails instead
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     PtyRun r = pty_start({pack, d.dest}, "", log);
@@ -137,10 +143,10 @@ TEST(LargeEntries, AWriteFailureLateInALargeEntryEndsTheRunWithFive) {
     EXPECT_EQ(pty_finish(r), 5);
     std::string path = d.dest + "/BIG.BIN";
     std::string lines;
-    for (size_t t = 16000; t <= 400000; t += 16000)
+    for (size_t t = 16000; t <= limit; t += 16000)
         lines += square + " UnPacking " + path + " ... " + std::to_string(t) + "\r";
     EXPECT_EQ(r.seen, lines);
-    EXPECT_EQ(read_file(path), data.substr(0, 410000));
+    EXPECT_EQ(read_file(path), data.substr(0, limit));
     std::string out = read_file(log);
     EXPECT_EQ(out.substr(out.find("\xFE Extracting")),
               "\xFE Extracting to " + d.dest + "/\r\n\xFE Error writing file '" + path + "'\r\n");
