@@ -18,13 +18,15 @@
 # --also times another build of tolvex beside this one, as NAME (and
 # NAME-pty), to see what a change bought.
 # BUILD (default ./build) holds the built tolvex and bench helpers;
-# BENCH_TMPFS and BENCH_DISK are where the workloads go.
+# BENCH_TMPFS (default /dev/shm, or a tmpfs mounted for the run) and
+# BENCH_DISK (default /var/tmp) are the folders on tmpfs and on the disk in
+# which a scratch folder for the workloads is made and removed afterwards.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$repo/build}
-tmpfs_root=${BENCH_TMPFS:-/dev/shm/tolvex-bench}
-disk_root=${BENCH_DISK:-/var/tmp/tolvex-bench}
+tmpfs_parent=${BENCH_TMPFS:-}
+disk_parent=${BENCH_DISK:-/var/tmp}
 quick=0
 runs=3
 workloads=(W1 W2 W3)
@@ -64,6 +66,40 @@ for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
 done
 
 KiB=1024; MiB=$((1024 * KiB)); GiB=$((1024 * MiB))
+
+is_tmpfs() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = tmpfs ]; }
+
+# A tmpfs for the workloads: /dev/shm where it is one, else one of our own.
+mounted=""
+tmpfs_root=""
+disk_root=""
+cleanup() {
+  [ -z "$tmpfs_root" ] || rm -rf "$tmpfs_root"
+  [ -z "$disk_root" ] || rm -rf "$disk_root"
+  if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
+}
+trap cleanup EXIT
+if [ -z "$tmpfs_parent" ]; then
+  if is_tmpfs /dev/shm; then
+    tmpfs_parent=/dev/shm
+  elif [ "$(id -u)" = 0 ]; then
+    mounted=$(mktemp -d /tmp/tolvex-bench-tmpfs.XXXXXX)
+    mount -t tmpfs -o size=8g tmpfs "$mounted"
+    tmpfs_parent=$mounted
+  else
+    echo "bench: /dev/shm is not a tmpfs; set BENCH_TMPFS to a folder on one" >&2
+    exit 1
+  fi
+fi
+if ! is_tmpfs "$tmpfs_parent"; then
+  echo "bench: $tmpfs_parent is not on a tmpfs" >&2
+  exit 1
+fi
+if is_tmpfs "$disk_parent"; then
+  echo "bench: warning: $disk_parent is a tmpfs too; set BENCH_DISK for disk figures" >&2
+fi
+tmpfs_root=$(mktemp -d "$tmpfs_parent/tolvex-bench.XXXXXX")
+disk_root=$(mktemp -d "$disk_parent/tolvex-bench.XXXXXX")
 if [ $quick = 1 ]; then
   declare -A count=([W1]=1 [W2]=300 [W3]=8)
   declare -A size=([W1]=$((16 * MiB)) [W2]=$KiB [W3]=$MiB)
@@ -196,10 +232,6 @@ printf '%-6s %-3s %-11s %9s %8s %-6s %9s %8s   %s\n' fs wl tool "median s" ratio
 
 for fs in "${filesystems[@]}"; do
   if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
-  if [ $fs = tmpfs ] && ! df -P "$(dirname "$root")" | awk 'NR == 2 { exit $1 != "tmpfs" }'; then
-    echo "bench: $(dirname "$root") is not a tmpfs; set BENCH_TMPFS" >&2
-    exit 1
-  fi
   for w in "${workloads[@]}"; do
     bytes=$(( count[$w] * size[$w] ))
     # pack, plain files, tar, zip and one output, with room for headers
@@ -217,7 +249,6 @@ for fs in "${filesystems[@]}"; do
     rm -rf "$dir"
   done
 done
-rmdir "$tmpfs_root" "$disk_root" 2>/dev/null || true
 
 echo
 echo "user-space instructions per MiB, one entry of $((cg_size / MiB)) MiB on tmpfs (callgrind)"
@@ -242,4 +273,3 @@ for tool in "${tools[@]}"; do
   [[ $tool == *-pty ]] || cg "$tool"
 done
 rm -rf "$dir"
-rmdir "$tmpfs_root" 2>/dev/null || true

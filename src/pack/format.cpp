@@ -12,10 +12,12 @@ EntryHeader entry_header;
 #if defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void swap_nibbles_block(uint8_t* data, size_t n) {
+static void swap_in_place(uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; i++)
         data[i] = static_cast<uint8_t>((data[i] << 4) | (data[i] >> 4));
 }
+
+void swap_nibbles_block(uint8_t* data, size_t n) { swap_in_place(data, n); }
 
 void decode_pack_header(const uint8_t* raw, PackHeader* h) {
     memcpy(h->signature, raw + ph_signature, signature_len);
