@@ -8,20 +8,18 @@
 #include "console/channels.h"
 #include "console/keys.h"
 #include "pack/extract.h"
+#include "pack/stream.h"
 
-void finish(int status) {
+void finish_close() {
     channels_close();
     terminal_restore();
-    if (output_file != nullptr) {
-        (void)fclose(output_file);  // keeps what was written so far
-        output_file = nullptr;
+    if (output_fd >= 0) {
+        (void)close(output_fd);  // keeps what was written so far
+        output_fd = -1;
     }
-    if (pack_stream != nullptr) {
-        (void)fclose(pack_stream);
-        pack_stream = nullptr;
-    }
-    exit(status);
+    pack_close(&pack_stream);
 }
+
 
 void finish_on_signal(int sig) {
     // Only async-signal-safe steps; the kernel closes the files.

@@ -12,23 +12,22 @@
 #include "pack/format.h"
 #include "pack/header.h"
 #include "pack/names.h"
+#include "pack/stream.h"
 
 static const char banner[] =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\n";
 
 // Opens the pack for reading; a directory is no pack to open.
-static FILE* open_pack(const char* path) {
+static bool open_pack(const char* path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return false;
     if (fstat(fd, &pack_identity) != 0 || S_ISDIR(pack_identity.st_mode)) {
         close(fd);
-        return nullptr;
+        return false;
     }
-    FILE* f = fdopen(fd, "rb");
-    if (f == nullptr)
-        close(fd);
-    return f;
+    pack_attach(&pack_stream, fd);
+    return true;
 }
 
 void run_main(int argc, char** argv) {
@@ -40,13 +39,12 @@ void run_main(int argc, char** argv) {
     }
 
     const char* pack_path = argv[1];
-    pack_stream = open_pack(pack_path);
-    if (pack_stream == nullptr) {
+    if (!open_pack(pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);
     }
 
-    read_pack_header(pack_stream);
+    read_pack_header(&pack_stream);
 
     if (argc > 2 && argv[2][0] != '\0') {
         dest_dir = argv[2];
@@ -58,11 +56,10 @@ void run_main(int argc, char** argv) {
     // Counted past 16 bits: a pack of more entries than its header can say
     // must not come out even.
     uint32_t processed = 0;
-    while (extract_entry(pack_stream) == 1)
+    while (extract_entry(&pack_stream) == 1)
         processed++;
 
-    (void)fclose(pack_stream);  // read only: nothing to lose
-    pack_stream = nullptr;
+    pack_close(&pack_stream);
 
     if (processed == pack_header.entry_count)
         out_printf("\xFE Tolvex: %lu file(s) processed.\n",

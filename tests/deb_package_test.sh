@@ -28,7 +28,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || { echo "Section: $(field Section)"; exit 1; }
 [ -n "$(field Maintainer)" ] || { echo "no Maintainer"; exit 1; }
 field Description | grep -q . || { echo "no Description"; exit 1; }
-for lib in libc6 libstdc++6; do
+# The C++ runtime is linked in: only the C library is needed.
+for lib in libc6; do
     field Depends | grep -q "$lib" || { echo "Depends lacks $lib: $(field Depends)"; exit 1; }
 done
 

@@ -17,6 +17,21 @@ TEST(SwapNibbles, ExchangesTheHalvesAndUndoesItself) {
         EXPECT_EQ(swap_nibbles(swap_nibbles(static_cast<uint8_t>(b))), b);
 }
 
+TEST(SwapNibbles, ABlockInPlaceMatchesTheByteSwapAtEveryLengthAndOffset) {
+    uint8_t data[200];
+    uint8_t want[200];
+    for (size_t offset = 0; offset < 17; offset++) {
+        for (size_t n = 0; n + offset <= sizeof data; n += 1 + n / 8) {
+            for (size_t i = 0; i < sizeof data; i++)
+                data[i] = want[i] = static_cast<uint8_t>(i * 37 + 11);
+            for (size_t i = offset; i < offset + n; i++)
+                want[i] = swap_nibbles(want[i]);
+            swap_nibbles_block(data + offset, n);
+            ASSERT_EQ(memcmp(data, want, sizeof data), 0) << "offset " << offset << " n " << n;
+        }
+    }
+}
+
 static EntryHeader entry_named(const char* name) {
     EntryHeader h = {};
     memcpy(h.stored_name, name, strlen(name));

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -17,6 +18,12 @@ static int con_fd = -1;
 // Redirected standard output, written when full and at program end.
 static char out_buf[512];
 static size_t out_fill;
+
+// Progress lines waiting for the direct console, and the rendered text
+// that comes before each line's count.
+static char progress_buf[16384];
+static size_t progress_fill;
+static std::string progress_text;
 
 static void write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -44,6 +51,7 @@ void channels_flush() {
 }
 
 void channels_close() {
+    con_progress_flush();
     channels_flush();
     if (con_fd >= 0) {
         close(con_fd);
@@ -136,6 +144,7 @@ bool con_present() { return con_fd >= 0; }
 void con_printf(const char* fmt, ...) {
     if (con_fd < 0)
         return;
+    con_progress_flush();
     va_list ap;
     va_start(ap, fmt);
     std::string t = format(fmt, ap);
@@ -144,4 +153,50 @@ void con_printf(const char* fmt, ...) {
     size_t m = render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
                             render_console, &shown[0]);
     write_all(con_fd, shown.data(), m);
+}
+
+void con_progress_head(const char* fmt, ...) {
+    if (con_fd < 0)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string t = format(fmt, ap);
+    va_end(ap);
+    progress_text.assign(render_room(t.size()), '\0');
+    progress_text.resize(render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
+                                      render_console, &progress_text[0]));
+}
+
+void con_progress_flush() {
+    if (progress_fill > 0) {
+        write_all(con_fd, progress_buf, progress_fill);
+        progress_fill = 0;
+    }
+}
+
+// Digits and the carriage return are drawn as themselves, so they need no
+// rendering.
+void con_progress(unsigned long count) {
+    if (con_fd < 0)
+        return;
+    char tail[24];
+    size_t at = sizeof tail;
+    tail[--at] = '\r';
+    do {
+        tail[--at] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count > 0);
+    size_t tail_len = sizeof tail - at;
+    size_t line = progress_text.size() + tail_len;
+    if (progress_fill + line > sizeof progress_buf)
+        con_progress_flush();
+    if (line > sizeof progress_buf) {
+        // A head longer than the whole buffer goes out on its own.
+        write_all(con_fd, progress_text.data(), progress_text.size());
+        write_all(con_fd, tail + at, tail_len);
+        return;
+    }
+    memcpy(progress_buf + progress_fill, progress_text.data(), progress_text.size());
+    memcpy(progress_buf + progress_fill + progress_text.size(), tail + at, tail_len);
+    progress_fill += line;
 }

@@ -24,6 +24,15 @@ void err_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool con_present();
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Progress lines, which differ only in a count: the text before the count
+// is formatted and rendered once, then each line is that text, the count and
+// a carriage return. The lines are collected and written out together by
+// con_progress_flush, which every other console output does first. Without
+// a direct console nothing is formatted.
+void con_progress_head(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void con_progress(unsigned long count);
+void con_progress_flush();
+
 // Writes out what standard output holds. Safe in a signal handler.
 void channels_flush();
 void channels_close();

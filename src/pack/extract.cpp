@@ -1,7 +1,6 @@
 #include "pack/extract.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,27 +11,9 @@
 #include "pack/names.h"
 
 std::string dest_dir;
-FILE* pack_stream;
 struct stat pack_identity;
-FILE* output_file;
+int output_fd = -1;
 bool pack_ended_early;
-
-static uint8_t* copy_buffer;
-
-// Moves past the data of a rejected entry. A pack that can't seek, a pipe
-// say, is read through instead, so its data is never taken for headers.
-static void skip_data(FILE* pack, uint32_t size) {
-    if (fseeko(pack, static_cast<off_t>(size), SEEK_CUR) == 0)
-        return;
-    char sink[4096];
-    while (size > 0) {
-        size_t want = size < sizeof sink ? size : sizeof sink;
-        size_t got = fread(sink, 1, want, pack);
-        if (got == 0)
-            return;
-        size -= static_cast<uint32_t>(got);
-    }
-}
 
 enum Creation { created, not_created, is_the_pack };
 
@@ -40,8 +21,17 @@ enum Creation { created, not_created, is_the_pack };
 // there is replaced, not written through: the question named the link. The
 // pack itself, under another name, is never opened for writing.
 static Creation create_output(const std::string& path) {
+    // Where nothing is in the way, as for most files, one exclusive open
+    // gives a new regular file of our own, which none of the checks below
+    // could refuse.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        output_fd = fd;
+        return created;
+    }
+
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(path.c_str(), flags, 0666);
+    fd = open(path.c_str(), flags, 0666);
     if (fd < 0 && errno == ELOOP) {
         if (unlink(path.c_str()) != 0)
             return not_created;
@@ -65,11 +55,7 @@ static Creation create_output(const std::string& path) {
         close(fd);
         return not_created;
     }
-    output_file = fdopen(fd, "wb");
-    if (output_file == nullptr) {
-        close(fd);
-        return not_created;
-    }
+    output_fd = fd;
     return created;
 }
 
@@ -78,9 +64,24 @@ static void write_failed(const std::string& path) {
     finish(5);
 }
 
-int extract_entry(FILE* pack) {
+// Writes what it can of the bytes; returns how many went out, fewer than n
+// only when the output file refused them or there is none.
+static size_t write_out(const uint8_t* p, size_t n) {
+    size_t done = 0;
+    while (output_fd >= 0 && done < n) {
+        ssize_t w = write(output_fd, p + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    return done;
+}
+
+int extract_entry(PackStream* pack) {
     uint8_t raw[entry_header_size];
-    if (fread(raw, 1, sizeof raw, pack) != sizeof raw)
+    if (pack_read(pack, raw, sizeof raw) != sizeof raw)
         return 0;
     decode_entry_header(raw, &entry_header);
     uint32_t remaining = entry_header.data_size;
@@ -88,7 +89,7 @@ int extract_entry(FILE* pack) {
 
     if (!name_is_sound(entry_header)) {
         out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
-        skip_data(pack, remaining);
+        pack_skip(pack, remaining);
         return 1;
     }
 
@@ -119,40 +120,55 @@ int extract_entry(FILE* pack) {
         }
     }
 
-    if (copy_buffer == nullptr) {
-        copy_buffer = static_cast<uint8_t*>(calloc(copy_block, 1));
-        if (copy_buffer == nullptr)
-            finish(4);
-    }
-
+    // The blocks are slices of the pack's read buffer: a run of them, as
+    // much as one read brought, is decoded in place there and written with
+    // one write, then each block that run completed gets its progress line.
+    // A block may begin in one run and end in the next.
+    bool show = writing && con_present();
+    if (show)
+        con_progress_head("\xFE UnPacking %s ... ", shown.c_str());  // then %lu\r
     uint32_t total = 0;
     bool cut_short = false;
     while (remaining > 0) {
-        size_t block = remaining < copy_block ? remaining : copy_block;
-        size_t got = fread(copy_buffer, 1, block, pack);
-        if (got < block)
+        size_t run;
+        uint8_t* copy_buffer = pack_next(pack, remaining, &run);
+        if (run == 0) {
+            // The pack ended, or a read failed: the bytes that arrived are
+            // all there will be, and the last block got some of them.
             cut_short = true;
-        if (writing) {
-            for (size_t i = 0; i < got; i++)
-                copy_buffer[i] = swap_nibbles(copy_buffer[i]);
-            if (got > 0 && (output_file == nullptr ||
-                            fwrite(copy_buffer, 1, got, output_file) < got))
-                write_failed(shown);
-        }
-        remaining -= static_cast<uint32_t>(got);
-        total += static_cast<uint32_t>(got);
-        if (writing && got > 0 && con_present())
-            con_printf("\xFE UnPacking %s ... %lu\r", shown.c_str(),
-                       static_cast<unsigned long>(total));
-        if (cut_short)
+            if (show && total % copy_block != 0) {
+                con_progress(total);
+                con_progress_flush();
+            }
             break;
+        }
+        size_t passed = run;
+        if (writing) {
+            swap_nibbles_block(copy_buffer, run);
+            passed = write_out(copy_buffer, run);
+        }
+        size_t left = passed;
+        while (left > 0) {
+            size_t got = copy_block - total % copy_block;
+            if (got > left)
+                got = left;
+            left -= got;
+            remaining -= static_cast<uint32_t>(got);
+            total += static_cast<uint32_t>(got);
+            if (show && (total % copy_block == 0 || remaining == 0))
+                con_progress(total);
+        }
+        if (show)
+            con_progress_flush();
+        if (passed < run)
+            write_failed(shown);
     }
 
     // The data is on disk, or reported as lost, before its result line.
-    if (output_file != nullptr) {
-        FILE* f = output_file;
-        output_file = nullptr;
-        if (fclose(f) != 0)
+    if (output_fd >= 0) {
+        int fd = output_fd;
+        output_fd = -1;
+        if (close(fd) != 0)
             write_failed(shown);
     }
 

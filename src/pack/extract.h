@@ -1,22 +1,23 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
+#include "pack/stream.h"
+
 // Set by the run driver before the first entry.
 extern std::string dest_dir;     // empty, or ending in '/'
-extern FILE* pack_stream;
 extern struct stat pack_identity;  // never to be written over
 
-// Open while an entry is written; program end closes it.
-extern FILE* output_file;
+// Open while an entry is written, -1 otherwise; program end closes it.
+extern int output_fd;
 
 // Set when the pack ended inside an entry's data.
 extern bool pack_ended_early;
 
+// The data passes in blocks of this size, each followed by its progress line.
 constexpr size_t copy_block = 16000;
 
 // Extracts the next entry; 0 when no further entry header can be read whole,
 // 1 for every entry whose header was read.
-int extract_entry(FILE* pack);
+int extract_entry(PackStream* pack);

@@ -6,11 +6,11 @@
 #include "finish.h"
 #include "pack/format.h"
 
-void read_pack_header(FILE* pack) {
+void read_pack_header(PackStream* pack) {
     // A file shorter than the header leaves the rest of it zero, which the
     // signature test then refuses.
     uint8_t raw[pack_header_size] = {};
-    (void)fread(raw, 1, sizeof raw, pack);
+    pack_read(pack, raw, sizeof raw);
     decode_pack_header(raw, &pack_header);
 
     if (memcmp(pack_header.signature, pack_signature, signature_len) != 0) {
@@ -21,15 +21,14 @@ void read_pack_header(FILE* pack) {
     // Shown as it is stored, control bytes and all; a pack that ends inside
     // its comment shows what is there.
     uint32_t left = comment_length(pack_header);
-    char chunk[4096];
     while (left > 0) {
-        size_t want = left < sizeof chunk ? left : sizeof chunk;
-        size_t got = fread(chunk, 1, want, pack);
-        for (size_t i = 0; i < got; i++)
-            chunk[i] = static_cast<char>(swap_nibbles(static_cast<uint8_t>(chunk[i])));
-        out_text(chunk, got);
-        if (got < want)
+        size_t got;
+        uint8_t* chunk = pack_next(pack, left, &got);
+        if (got == 0)
             break;
+        for (size_t i = 0; i < got; i++)
+            chunk[i] = swap_nibbles(chunk[i]);
+        out_text(reinterpret_cast<const char*>(chunk), got);
         left -= static_cast<uint32_t>(got);
     }
 

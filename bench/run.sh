@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# Times tolvex against the tools people use for the same job, on the same
+# content, on tmpfs and on the disk:
+#   W1  one entry of 1 GiB
+#   W2  10,000 entries of 1 KiB
+#   W3  100 entries of 10 MiB
+# Peers: cp of the plain files (the copy floor), GNU tar -xf, bsdtar -xf,
+# unzip -o of a stored (zip -0) archive, and tr with the same byte map.
+# Runs alternate between the tools, each output folder emptied and about its
+# size of memory touched and freed before every timed run. Prints medians,
+# the ratio to cp (W1, W3) or to GNU tar (W2), peak RSS (GNU time's %M), and
+# user-space instructions per MiB under callgrind.
+#
+#   bench/run.sh [--quick] [--runs N] [--workloads "W1 W2 W3"] [--fs "tmpfs disk"]
+#                [--tools "tolvex cp ..."] [--also NAME=TOLVEX_BINARY]...
+#
+# --quick uses small sizes and runs in CI so this script keeps working.
+# --also times another build of tolvex beside this one, as NAME (and
+# NAME-pty), to see what a change bought.
+# BUILD (default ./build) holds the built tolvex and bench helpers;
+# BENCH_TMPFS (default /dev/shm, or a tmpfs mounted for the run) and
+# BENCH_DISK (default /var/tmp) are the folders on tmpfs and on the disk in
+# which a scratch folder for the workloads is made and removed afterwards.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$repo/build}
+tmpfs_parent=${BENCH_TMPFS:-}
+disk_parent=${BENCH_DISK:-/var/tmp}
+quick=0
+runs=3
+workloads=(W1 W2 W3)
+filesystems=(tmpfs disk)
+tools=(tolvex tolvex-pty cp gnutar bsdtar unzip tr)
+declare -A variant=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --runs) runs=$2; shift ;;
+    --workloads) read -ra workloads <<<"$2"; shift ;;
+    --fs) read -ra filesystems <<<"$2"; shift ;;
+    --tools) read -ra tools <<<"$2"; shift ;;
+    --also) variant[${2%%=*}]=${2#*=}; shift ;;
+    *) echo "usage: bench/run.sh [--quick] [--runs N] [--workloads LIST] [--fs LIST]" \
+            "[--tools LIST] [--also NAME=BINARY]" >&2; exit 2 ;;
+  esac
+  shift
+done
+# The ratios need their bases.
+for base in cp gnutar; do
+  [[ " ${tools[*]} " == *" $base "* ]] || tools+=("$base")
+done
+for name in "${!variant[@]}"; do
+  [ -x "${variant[$name]}" ] || { echo "bench: ${variant[$name]} is not a program" >&2; exit 2; }
+  tools=("$name" "$name-pty" "${tools[@]}")
+done
+
+tolvex=$build/tolvex
+genpack=$build/bench/bench_genpack
+timed=$build/bench/bench_timed
+for b in "$tolvex" "$genpack" "$timed"; do
+  [ -x "$b" ] || { echo "bench: $b is missing; build first (BUILD=$build)" >&2; exit 2; }
+done
+for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
+  command -v "$t" >/dev/null || { echo "bench: $t is missing" >&2; exit 2; }
+done
+
+KiB=1024; MiB=$((1024 * KiB)); GiB=$((1024 * MiB))
+
+is_tmpfs() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = tmpfs ]; }
+
+# A tmpfs for the workloads: /dev/shm where it is one, else one of our own.
+mounted=""
+tmpfs_root=""
+disk_root=""
+cleanup() {
+  [ -z "$tmpfs_root" ] || rm -rf "$tmpfs_root"
+  [ -z "$disk_root" ] || rm -rf "$disk_root"
+  if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
+}
+trap cleanup EXIT
+if [ -z "$tmpfs_parent" ]; then
+  if is_tmpfs /dev/shm; then
+    tmpfs_parent=/dev/shm
+  elif [ "$(id -u)" = 0 ]; then
+    mounted=$(mktemp -d /tmp/tolvex-bench-tmpfs.XXXXXX)
+    mount -t tmpfs -o size=8g tmpfs "$mounted"
+    tmpfs_parent=$mounted
+  else
+    echo "bench: /dev/shm is not a tmpfs; set BENCH_TMPFS to a folder on one" >&2
+    exit 1
+  fi
+fi
+if ! is_tmpfs "$tmpfs_parent"; then
+  echo "bench: $tmpfs_parent is not on a tmpfs" >&2
+  exit 1
+fi
+if is_tmpfs "$disk_parent"; then
+  echo "bench: warning: $disk_parent is a tmpfs too; set BENCH_DISK for disk figures" >&2
+fi
+tmpfs_root=$(mktemp -d "$tmpfs_parent/tolvex-bench.XXXXXX")
+disk_root=$(mktemp -d "$disk_parent/tolvex-bench.XXXXXX")
+if [ $quick = 1 ]; then
+  declare -A count=([W1]=1 [W2]=300 [W3]=8)
+  declare -A size=([W1]=$((16 * MiB)) [W2]=$KiB [W3]=$MiB)
+  cg_size=$((4 * MiB))
+else
+  declare -A count=([W1]=1 [W2]=10000 [W3]=100)
+  declare -A size=([W1]=$GiB [W2]=$KiB [W3]=$((10 * MiB)))
+  cg_size=$((64 * MiB))
+fi
+
+# The nibble swap as two tr sets of every byte value.
+tr_from=""; tr_to=""
+for ((b = 0; b < 256; b++)); do
+  tr_from+=$(printf '\\%03o' $b)
+  tr_to+=$(printf '\\%03o' $(( ((b & 15) << 4) | (b >> 4) )))
+done
+
+# The command line of one tool on the workload in $dir, output into $dir/out.
+set_cmd() {
+  local tool=$1 dir=$2
+  case $tool in
+    tolvex|tolvex-pty) cmd=("$tolvex" "$dir/w.mox" "$dir/out") ;;
+    cp) cmd=(cp -R "$dir/plain/." "$dir/out/") ;;
+    gnutar) cmd=(tar -xf "$dir/w.tar" -C "$dir/out") ;;
+    bsdtar) cmd=(bsdtar -xf "$dir/w.tar" -C "$dir/out") ;;
+    unzip) cmd=(unzip -o -q "$dir/w.zip" -d "$dir/out") ;;
+    tr) cmd=(bash -c 'for f in "$1"/*; do tr "$2" "$3" <"$f" >"$4/${f##*/}"; done'
+             _ "$dir/plain" "$tr_from" "$tr_to" "$dir/out") ;;
+    *-pty) cmd=("${variant[${tool%-pty}]}" "$dir/w.mox" "$dir/out") ;;
+    *) cmd=("${variant[$tool]}" "$dir/w.mox" "$dir/out") ;;
+  esac
+}
+
+# tr on W2 would time 10,000 process starts, not the copy.
+tool_applies() { [ "$1" != tr ] || [ "$2" != W2 ]; }
+
+# The output must be the plain files; tr's is them swapped, so swap it back.
+check_output() {
+  local tool=$1 dir=$2 f
+  if [ "$tool" = tr ]; then
+    for f in "$dir"/plain/*; do
+      tr "$tr_from" "$tr_to" <"$dir/out/${f##*/}" | cmp -s - "$f" ||
+        { echo "bench: $tool wrote a wrong ${f##*/}" >&2; exit 1; }
+    done
+  else
+    diff -rq "$dir/plain" "$dir/out" >/dev/null ||
+      { echo "bench: $tool's output differs from the plain files" >&2; exit 1; }
+  fi
+}
+
+make_workload() {
+  local dir=$1 n=$2 bytes=$3
+  rm -rf "$dir"
+  mkdir -p "$dir/plain"
+  "$genpack" "$dir/w.mox" "$dir/plain" "$n" "$bytes"
+  tar -cf "$dir/w.tar" -C "$dir/plain" .
+  (cd "$dir/plain" && zip -0 -q -r ../w.zip .)
+  sync
+}
+
+need_space() {
+  local root=$1 bytes=$2 avail
+  mkdir -p "$root"
+  avail=$(( $(df -Pk "$root" | awk 'NR == 2 { print $4 }') * KiB ))
+  if [ "$avail" -lt "$bytes" ]; then
+    echo "bench: $root has $((avail / MiB)) MiB free, $((bytes / MiB)) MiB needed" >&2
+    exit 1
+  fi
+}
+
+declare -A times rss
+
+# One timed run: GNU time reports the peak RSS, the timer the wall time.
+time_tool() {
+  local key=$1 tool=$2 dir=$3 bytes=$4 console=none rc=0 m
+  [[ "$tool" != *-pty ]] || console=pty
+  rm -rf "$dir/out"
+  mkdir "$dir/out"
+  sync
+  set_cmd "$tool" "$dir"
+  "$timed" "$bytes" $console "$dir/time" -- /usr/bin/time -f %M -o "$dir/rss" "${cmd[@]}" \
+    </dev/null >/dev/null 2>"$dir/err" || rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "bench: $tool failed ($rc):" >&2
+    cat "$dir/err" >&2
+    exit 1
+  fi
+  times[$key]+="$(cat "$dir/time") "
+  m=$(tail -n 1 "$dir/rss")
+  if [ -z "${rss[$key]:-}" ] || [ "$m" -gt "${rss[$key]}" ]; then rss[$key]=$m; fi
+}
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+report_workload() {
+  local fs=$1 w=$2 base tool key med basemed
+  if [ "$w" = W2 ]; then base=gnutar; else base=cp; fi
+  basemed=$(median "${times[$fs,$w,$base]}")
+  local plain=$(( count[$w] * size[$w] ))
+  for tool in "${tools[@]}"; do
+    tool_applies "$tool" "$w" || continue
+    key=$fs,$w,$tool
+    med=$(median "${times[$key]}")
+    awk -v fs="$fs" -v w="$w" -v tool="$tool" -v med="$med" -v base="$basemed" \
+        -v basename="$base" -v rss="${rss[$key]}" -v bytes="$plain" -v all="${times[$key]}" \
+        'BEGIN {
+           n = split(all, t, " "); s = ""
+           for (i = 1; i <= n; i++) s = s sprintf("%s%.3f", i > 1 ? " " : "", t[i] / 1e6)
+           printf "%-6s %-3s %-11s %9.3f %7.2fx %-6s %9.0f %8d   %s\n", fs, w, tool, med / 1e6,
+                  med / base, basename, bytes / 1048576 / (med / 1e6), rss, s
+         }'
+  done
+  local with without
+  for tool in "${tools[@]}"; do
+    [[ $tool == *-pty ]] || continue
+    [ -n "${times[$fs,$w,${tool%-pty}]:-}" ] || continue
+    with=$(median "${times[$fs,$w,$tool]}")
+    without=$(median "${times[$fs,$w,${tool%-pty}]}")
+    awk -v a="$with" -v b="$without" -v fs="$fs" -v w="$w" -v t="${tool%-pty}" \
+        'BEGIN { printf "%-6s %-3s %s with a terminal as its console: %.2fx its time without\n", fs, w, t, a / b }'
+  done
+}
+
+echo "tolvex benchmark$([ $quick = 1 ] && echo ' (quick sizes)'), $runs runs each, medians"
+for w in "${workloads[@]}"; do
+  echo "  $w: ${count[$w]} x ${size[$w]} bytes"
+done
+echo
+printf '%-6s %-3s %-11s %9s %8s %-6s %9s %8s   %s\n' fs wl tool "median s" ratio "to" "MiB/s" "RSS KiB" "runs (s)"
+
+for fs in "${filesystems[@]}"; do
+  if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
+  for w in "${workloads[@]}"; do
+    bytes=$(( count[$w] * size[$w] ))
+    # pack, plain files, tar, zip and one output, with room for headers
+    need_space "$root" $(( 5 * bytes + 64 * MiB ))
+    dir=$root/$w
+    make_workload "$dir" "${count[$w]}" "${size[$w]}"
+    for ((r = 1; r <= runs; r++)); do
+      for tool in "${tools[@]}"; do
+        tool_applies "$tool" "$w" || continue
+        time_tool "$fs,$w,$tool" "$tool" "$dir" "$bytes"
+        [ $r -gt 1 ] || check_output "$tool" "$dir"
+      done
+    done
+    report_workload "$fs" "$w"
+    rm -rf "$dir"
+  done
+done
+
+echo
+echo "user-space instructions per MiB, one entry of $((cg_size / MiB)) MiB on tmpfs (callgrind)"
+dir=$tmpfs_root/cg
+make_workload "$dir" 1 "$cg_size"
+cg() {
+  local tool=$1 n
+  rm -rf "$dir/out"
+  mkdir "$dir/out"
+  set_cmd "$tool" "$dir"
+  local vg=(valgrind --tool=callgrind --callgrind-out-file=/dev/null)
+  if [ "$tool" = tr ]; then
+    "${vg[@]}" tr "$tr_from" "$tr_to" <"$dir/plain/F00000.BIN" >"$dir/out/F00000.BIN" 2>"$dir/cg.log"
+  else
+    "$timed" 0 none "$dir/time" -- "${vg[@]}" "${cmd[@]}" </dev/null >/dev/null 2>"$dir/cg.log"
+  fi || { cat "$dir/cg.log" >&2; exit 1; }
+  n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/cg.log")
+  awk -v t="$tool" -v n="$n" -v mib=$((cg_size / MiB)) \
+      'BEGIN { printf "  %-8s %12.0f instructions  %10.0f per MiB\n", t, n, n / mib }'
+}
+for tool in "${tools[@]}"; do
+  [[ $tool == *-pty ]] || cg "$tool"
+done
+rm -rf "$dir"

@@ -1,0 +1,39 @@
+// The pack as the program reads it: front to back through one large
+// buffer. Entry data is decoded in place in that buffer and written out from
+// it, so each byte is copied once into the program and once out of it, and
+// a few large reads take the place of many small ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Each run of data is written with one write as large as this read; on
+// ext4 writes of 2 MiB cost clearly less per byte than writes of 256 KiB.
+constexpr size_t pack_buffer_size = 2 * 1024 * 1024;
+
+// A zero-filled static record, so its buffer takes no room in the program
+// file and memory only once it is read into.
+struct PackStream {
+    bool open;
+    int fd;
+    size_t start;    // the bytes read and not yet taken are
+    size_t end;      // buffer[start, end)
+    uint8_t buffer[pack_buffer_size];
+};
+
+extern PackStream pack_stream;
+
+// Takes over an open file descriptor.
+void pack_attach(PackStream* s, int fd);
+void pack_close(PackStream* s);
+
+// Copies the next n bytes; fewer only where the pack ends or a read fails.
+size_t pack_read(PackStream* s, uint8_t* to, size_t n);
+
+// Up to n of the next bytes, left in the buffer, where the caller may
+// change them; *got is 0 only where the pack ends or a read fails.
+uint8_t* pack_next(PackStream* s, size_t n, size_t* got);
+
+// Moves past n bytes, a position past the end included. A pack that can't
+// seek, a pipe say, is read through instead.
+void pack_skip(PackStream* s, uint32_t n);
