@@ -196,7 +196,7 @@ void con_progress(unsigned long count) {
         write_all(con_fd, tail + at, tail_len);
         return;
     }
-    memcpy(progress_buf + progress_fill, progress_text.data(), progress_text.size());
+    progress_text.copy(progress_buf + progress_fill, progress_text.size());
     memcpy(progress_buf + progress_fill + progress_text.size(), tail + at, tail_len);
     progress_fill += line;
 }

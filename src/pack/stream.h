@@ -9,7 +9,7 @@
 
 // Each run of data is written with one write as large as this read; on
 // ext4 writes of 2 MiB cost clearly less per byte than writes of 256 KiB.
-constexpr size_t pack_buffer_size = 2 * 1024 * 1024;
+constexpr size_t pack_buffer_size = size_t{2} * 1024 * 1024;
 
 // A zero-filled static record, so its buffer takes no room in the program
 // file and memory only once it is read into.
