@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
 #include <grp.h>
 #include <sstream>
 #include <stdexcept>
@@ -16,10 +17,28 @@
 const std::string banner_text =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\r\n\r\n";
 
+// Every scratch directory goes when the test program ends, whatever the
+// tests left in it; links in it are removed, never followed.
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    (void)remove(path);
+    return 0;
+}
+
+static struct ScratchDirs {
+    std::vector<std::string> made;
+    ~ScratchDirs() {
+        for (const std::string& d : made) {
+            (void)chmod(d.c_str(), 0700);
+            nftw(d.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+} scratch_dirs;
+
 std::string scratch_dir() {
     char tmpl[] = "/tmp/tolvex-test-XXXXXX";
     if (mkdtemp(tmpl) == nullptr)
         throw std::runtime_error("mkdtemp failed");
+    scratch_dirs.made.push_back(tmpl);
     return tmpl;
 }
 
@@ -97,9 +116,6 @@ static RunResult run_child(const std::vector<std::string>& args, const std::stri
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.out = read_file(io + "/out");
     r.err = read_file(io + "/err");
-    std::string cleanup = "rm -rf '" + io + "'";
-    if (system(cleanup.c_str()) != 0) {
-    }
     return r;
 }
 
