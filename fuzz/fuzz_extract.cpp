@@ -205,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The run's globals start as at program start.
     pack_ended_early = false;
     dest_dir.clear();
+    dest_shown.clear();
 
     std::string arg_pack = pack_path;
     std::string arg_dest = dest;

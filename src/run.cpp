@@ -50,7 +50,8 @@ void run_main(int argc, char** argv) {
         dest_dir = argv[2];
         if (dest_dir.back() != '/')
             dest_dir += '/';
-        out_printf("\xFE Extracting to %s\n", display_path(dest_dir).c_str());
+        dest_shown = display_path(dest_dir);
+        out_printf("\xFE Extracting to %s\n", dest_shown.c_str());
     }
 
     // Counted past 16 bits: a pack of more entries than its header can say

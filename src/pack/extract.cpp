@@ -11,6 +11,7 @@
 #include "pack/names.h"
 
 std::string dest_dir;
+std::string dest_shown;
 struct stat pack_identity;
 int output_fd = -1;
 bool pack_ended_early;
@@ -97,7 +98,7 @@ int extract_entry(PackStream* pack) {
     // code page 437 text, the stored name as stored.
     std::string base = base_name(stored);
     std::string path = dest_dir + file_name_of(base);
-    std::string shown = display_path(dest_dir) + base;
+    std::string shown = dest_shown + base;
     bool usable = base_name_usable(base);
 
     char answer = 's';

@@ -7,6 +7,7 @@
 
 // Set by the run driver before the first entry.
 extern std::string dest_dir;     // empty, or ending in '/'
+extern std::string dest_shown;   // dest_dir as the messages show it
 extern struct stat pack_identity;  // never to be written over
 
 // Open while an entry is written, -1 otherwise; program end closes it.
