@@ -76,19 +76,20 @@ std::vector<std::string> list_dir(const std::string& dir) {
     return names;
 }
 
-void exec_tolvex(const std::vector<std::string>& args) {
+void exec_tolvex(const std::vector<std::string>& args, const char* bin) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TOLVEX_BIN));
+    argv.push_back(const_cast<char*>(bin));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(TOLVEX_BIN, argv.data());
+    execv(bin, argv.data());
     _exit(127);
 }
 
 // The child of run_tolvex and run_tolvex_as; a uid of -1 keeps the user.
 static RunResult run_child(const std::vector<std::string>& args, const std::string& input,
-                           const std::string& cwd, uid_t uid, gid_t gid) {
+                           const std::string& cwd, uid_t uid, gid_t gid,
+                           const char* bin = TOLVEX_BIN) {
     std::string io = scratch_dir();
     write_file(io + "/in", input);
     pid_t pid = fork();
@@ -107,7 +108,7 @@ static RunResult run_child(const std::vector<std::string>& args, const std::stri
         if (uid != static_cast<uid_t>(-1) &&
             (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
             _exit(126);
-        exec_tolvex(args);
+        exec_tolvex(args, bin);
     }
     int st = 0;
     while (waitpid(pid, &st, 0) < 0) {
@@ -125,7 +126,14 @@ RunResult run_tolvex(const std::vector<std::string>& args, const std::string& in
 }
 
 RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args) {
-    return run_child(args, "", "", uid, gid);
+    // The build tree may sit where the other user can't reach it, so that
+    // user runs a copy of the program from a folder open to all.
+    std::string dir = scratch_dir();
+    chmod(dir.c_str(), 0755);
+    std::string bin = dir + "/tolvex";
+    write_file(bin, read_file(TOLVEX_BIN));
+    chmod(bin.c_str(), 0755);
+    return run_child(args, "", "", uid, gid, bin.c_str());
 }
 
 #include <chrono>

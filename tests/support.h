@@ -22,7 +22,8 @@ RunResult run_tolvex(const std::vector<std::string>& args, const std::string& in
 RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args);
 
 // Replaces the calling process, a test's child, with tolvex.
-[[noreturn]] void exec_tolvex(const std::vector<std::string>& args);
+[[noreturn]] void exec_tolvex(const std::vector<std::string>& args,
+                              const char* bin = TOLVEX_BIN);
 
 // A new empty directory for one test.
 std::string scratch_dir();
