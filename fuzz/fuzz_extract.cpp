@@ -30,7 +30,7 @@
 
 #include "fuzz_finish.h"
 #include "pack/extract.h"
-#include "pack/stream.h"
+#include "platform/platform.h"
 #include "run.h"
 
 static std::string root;      // holds pack.mox and work/
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (status != 0 && status != 3 && status != 5 && status != 6)
         fail("unexpected exit status", std::to_string(status));
-    if (output_fd >= 0 || pack_stream.open || first_free_fd() != free_fd)
+    if (plat_output_open() || first_free_fd() != free_fd)
         fail("a file was left open");
     if (!holds_exactly(root, {"pack.mox", "work"}) || !holds_exactly(work, {"dest", "sentinel"}))
         fail("something was made outside the scratch directory");

@@ -1,35 +1,21 @@
 #include "finish.h"
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
 #include "console/channels.h"
-#include "console/keys.h"
-#include "pack/extract.h"
-#include "pack/stream.h"
+#include "platform/platform.h"
 
 void finish_close() {
     channels_close();
-    terminal_restore();
-    if (output_fd >= 0) {
-        (void)close(output_fd);  // keeps what was written so far
-        output_fd = -1;
-    }
-    pack_close(&pack_stream);
+    plat_terminal_restore();
+    plat_close_files();
 }
 
-
-void finish_on_signal(int sig) {
-    // Only async-signal-safe steps; the kernel closes the files.
-    terminal_restore();
+// Only async-signal-safe steps: the terminal put back and what standard
+// output holds written out, then the program dies of the signal; the
+// system closes the files, which keep what was written.
+static void on_ending_signal(int sig) {
+    plat_terminal_restore();
     channels_flush();
-    (void)signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    (void)raise(sig);
-    _exit(128 + sig);
+    plat_die_of_signal(sig);
 }
+
+void finish_catch_signals() { plat_catch_ending_signals(on_ending_signal); }

@@ -1,10 +1,8 @@
 #include "run.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "console/channels.h"
 #include "finish.h"
@@ -13,43 +11,33 @@
 #include "pack/header.h"
 #include "pack/names.h"
 #include "pack/stream.h"
+#include "platform/platform.h"
 
 static const char banner[] =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\n";
 
-// Opens the pack for reading; a directory is no pack to open.
-static bool open_pack(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (fstat(fd, &pack_identity) != 0 || S_ISDIR(pack_identity.st_mode)) {
-        close(fd);
-        return false;
-    }
-    pack_attach(&pack_stream, fd);
-    return true;
-}
-
 void run_main(int argc, char** argv) {
+    std::vector<std::string> args = plat_start(argc, argv);
+    finish_catch_signals();
     channels_open();
     out_line(banner);
-    if (argc < 2) {
+    if (args.size() < 2) {
         out_line("Usage: Tolvex <MOXNAME>\n");
         finish(1);
     }
 
-    const char* pack_path = argv[1];
-    if (!open_pack(pack_path)) {
+    const std::string& pack_path = args[1];
+    if (!pack_open(&pack_stream, pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);
     }
 
     read_pack_header(&pack_stream);
 
-    if (argc > 2 && argv[2][0] != '\0') {
-        dest_dir = argv[2];
-        if (dest_dir.back() != '/')
-            dest_dir += '/';
+    if (args.size() > 2 && !args[2].empty()) {
+        dest_dir = args[2];
+        if (!plat_is_dir_separator(dest_dir.back()))
+            dest_dir += plat_dir_separator();
         dest_shown = display_path(dest_dir);
         out_printf("\xFE Extracting to %s\n", dest_shown.c_str());
     }

@@ -7,6 +7,7 @@
 #include "console/render.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "platform/platform.h"
 #include "packwriter.h"
 
 TEST(SwapNibbles, ExchangesTheHalvesAndUndoesItself) {
@@ -107,7 +108,7 @@ TEST(Names, BaseNameIsWhatFollowsTheLastSeparator) {
     for (auto c : cases) {
         std::string base = base_name(c.stored);
         EXPECT_EQ(base, c.base) << c.stored;
-        EXPECT_EQ(base_name_usable(base), c.usable) << c.stored;
+        EXPECT_EQ(plat_name_usable(plat_file_name(file_name_of(base))), c.usable) << c.stored;
     }
 }
 
@@ -145,7 +146,7 @@ TEST(Render, OnlyTheChannelsControlsStayControls) {
     EXPECT_EQ(rendered("\a\b\t\n\r", render_text), "\a\b\t\n\r");
     // The console draws the tab, and goes one row down in the same column
     // for a line feed.
-    EXPECT_EQ(rendered("\a\b\t\n\r", render_console), "\a\b\u25CB\x1b" "D\r");
+    EXPECT_EQ(rendered("\a\b\t\n\r", render_console), "\a\b\u25CB\n\r");
     EXPECT_EQ(rendered("\x0B\x0C\x0E", render_text), "\u2642\u2640\u266B");
 }
 

@@ -1,19 +1,17 @@
 #include "console/channels.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "console/render.h"
+#include "platform/platform.h"
 
 static bool out_tty;
 static bool err_tty;
-static int con_fd = -1;
+static bool con_open;
 
 // Redirected standard output, written when full and at program end.
 static char out_buf[512];
@@ -25,27 +23,16 @@ static char progress_buf[16384];
 static size_t progress_fill;
 static std::string progress_text;
 
-static void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;  // nothing more can be shown there
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 void channels_open() {
-    out_tty = isatty(1);
-    err_tty = isatty(2);
-    con_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    plat_channels_open();
+    out_tty = plat_is_terminal(plat_stdout);
+    err_tty = plat_is_terminal(plat_stderr);
+    con_open = plat_is_terminal(plat_console);
 }
 
 void channels_flush() {
     if (out_fill > 0) {
-        write_all(1, out_buf, out_fill);
+        plat_write(plat_stdout, out_buf, out_fill);
         out_fill = 0;
     }
 }
@@ -53,10 +40,8 @@ void channels_flush() {
 void channels_close() {
     con_progress_flush();
     channels_flush();
-    if (con_fd >= 0) {
-        close(con_fd);
-        con_fd = -1;
-    }
+    plat_channels_close();
+    con_open = false;
 }
 
 static void put_buffered(char c) {
@@ -66,7 +51,7 @@ static void put_buffered(char c) {
 }
 
 // The line-feed rule of the text channels, then the terminal's rendering.
-static void put_text(int fd, bool tty, const char* s, size_t n) {
+static void put_text(PlatChannel ch, bool tty, const char* s, size_t n) {
     char crlf[2 * 256];
     char shown[render_room(sizeof crlf)];
     while (n > 0) {
@@ -83,12 +68,12 @@ static void put_text(int fd, bool tty, const char* s, size_t n) {
         if (tty) {
             size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), len,
                                     render_text, shown);
-            write_all(fd, shown, m);
-        } else if (fd == 1) {
+            plat_draw(ch, shown, m);
+        } else if (ch == plat_stdout) {
             for (size_t i = 0; i < len; i++)
                 put_buffered(crlf[i]);
         } else {
-            write_all(fd, crlf, len);
+            plat_write(ch, crlf, len);
         }
     }
 }
@@ -113,7 +98,7 @@ static std::string format(const char* fmt, va_list ap) {
     return big;
 }
 
-void out_text(const char* s, size_t n) { put_text(1, out_tty, s, n); }
+void out_text(const char* s, size_t n) { put_text(plat_stdout, out_tty, s, n); }
 
 void out_printf(const char* fmt, ...) {
     va_list ap;
@@ -129,7 +114,7 @@ void out_line(const char* s) {
     out_text(t.data(), t.size());
 }
 
-void err_text(const char* s, size_t n) { put_text(2, err_tty, s, n); }
+void err_text(const char* s, size_t n) { put_text(plat_stderr, err_tty, s, n); }
 
 void err_printf(const char* fmt, ...) {
     va_list ap;
@@ -139,10 +124,10 @@ void err_printf(const char* fmt, ...) {
     err_text(t.data(), t.size());
 }
 
-bool con_present() { return con_fd >= 0; }
+bool con_present() { return con_open; }
 
 void con_printf(const char* fmt, ...) {
-    if (con_fd < 0)
+    if (!con_open)
         return;
     con_progress_flush();
     va_list ap;
@@ -152,11 +137,11 @@ void con_printf(const char* fmt, ...) {
     std::string shown(render_room(t.size()), '\0');
     size_t m = render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
                             render_console, &shown[0]);
-    write_all(con_fd, shown.data(), m);
+    plat_draw(plat_console, shown.data(), m);
 }
 
 void con_progress_head(const char* fmt, ...) {
-    if (con_fd < 0)
+    if (!con_open)
         return;
     va_list ap;
     va_start(ap, fmt);
@@ -169,7 +154,7 @@ void con_progress_head(const char* fmt, ...) {
 
 void con_progress_flush() {
     if (progress_fill > 0) {
-        write_all(con_fd, progress_buf, progress_fill);
+        plat_draw(plat_console, progress_buf, progress_fill);
         progress_fill = 0;
     }
 }
@@ -177,7 +162,7 @@ void con_progress_flush() {
 // Digits and the carriage return are drawn as themselves, so they need no
 // rendering.
 void con_progress(unsigned long count) {
-    if (con_fd < 0)
+    if (!con_open)
         return;
     char tail[24];
     size_t at = sizeof tail;
@@ -192,8 +177,8 @@ void con_progress(unsigned long count) {
         con_progress_flush();
     if (line > sizeof progress_buf) {
         // A head longer than the whole buffer goes out on its own.
-        write_all(con_fd, progress_text.data(), progress_text.size());
-        write_all(con_fd, tail + at, tail_len);
+        plat_draw(plat_console, progress_text.data(), progress_text.size());
+        plat_draw(plat_console, tail + at, tail_len);
         return;
     }
     progress_text.copy(progress_buf + progress_fill, progress_text.size());

@@ -21,11 +21,6 @@ size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out) {
             out[len++] = static_cast<char>(b);
         } else if (!is_control(b, mode)) {
             len += put_utf8(cp437_to_unicode[b], out + len);
-        } else if (b == 10 && mode == render_console) {
-            // Down one row in the same column, scrolling at the bottom;
-            // a plain LF would be turned into CR LF by the terminal.
-            out[len++] = '\x1b';
-            out[len++] = 'D';
         } else {
             out[len++] = static_cast<char>(b);
         }

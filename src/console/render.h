@@ -1,4 +1,5 @@
-// Turning code page 437 text into what a terminal is sent.
+// Turning code page 437 text into what a terminal shows: UTF-8 for the
+// characters drawn, the control bytes the channel acts on left as they are.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <sys/stat.h>
 
 #include "pack/stream.h"
 
 // Set by the run driver before the first entry.
-extern std::string dest_dir;     // empty, or ending in '/'
+extern std::string dest_dir;     // empty, or ending in a separator
 extern std::string dest_shown;   // dest_dir as the messages show it
-extern struct stat pack_identity;  // never to be written over
-
-// Open while an entry is written, -1 otherwise; program end closes it.
-extern int output_fd;
-
 // Set when the pack ended inside an entry's data.
 extern bool pack_ended_early;
 

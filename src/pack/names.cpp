@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "platform/platform.h"
 
 std::string stored_name_text(const EntryHeader& h) {
     const char* p = reinterpret_cast<const char*>(h.stored_name);
@@ -11,12 +12,8 @@ std::string stored_name_text(const EntryHeader& h) {
 }
 
 std::string base_name(const std::string& stored) {
-    size_t cut = stored.find_last_of("\\/");
+    size_t cut = stored.find_last_of(plat_name_separators());
     return cut == std::string::npos ? stored : stored.substr(cut + 1);
-}
-
-bool base_name_usable(const std::string& base) {
-    return !base.empty() && base != "." && base != "..";
 }
 
 std::string file_name_of(const std::string& base) {

@@ -9,12 +9,9 @@
 // The stored name up to its NUL, at most all of its bytes.
 std::string stored_name_text(const EntryHeader& h);
 
-// What follows the last backslash or slash, so that no stored name reaches
-// outside the destination.
+// What follows the last separator (the backslash, and the system's own),
+// so that no stored name reaches outside the destination.
 std::string base_name(const std::string& stored);
-
-// A base name that can name a file of its own: not empty, "." or "..".
-bool base_name_usable(const std::string& base);
 
 // Stored names are code page 437 text; the system's file names and the
 // command line are UTF-8.

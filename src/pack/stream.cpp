@@ -1,24 +1,22 @@
 #include "pack/stream.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/types.h>
-#include <unistd.h>
+
+#include "platform/platform.h"
 
 PackStream pack_stream;
 
-void pack_attach(PackStream* s, int fd) {
-    s->open = true;
-    s->fd = fd;
+bool pack_open(PackStream* s, const std::string& path) {
     s->start = 0;
     s->end = 0;
+    s->open = plat_pack_open(path);
+    return s->open;
 }
 
 void pack_close(PackStream* s) {
     if (s->open)
-        close(s->fd);
+        plat_pack_close();
     s->open = false;
-    s->fd = -1;
     s->start = 0;
     s->end = 0;
 }
@@ -27,15 +25,11 @@ void pack_close(PackStream* s) {
 static bool refill(PackStream* s) {
     s->start = 0;
     s->end = 0;
-    for (;;) {
-        ssize_t r = read(s->fd, s->buffer, sizeof s->buffer);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        s->end = static_cast<size_t>(r);
-        return true;
-    }
+    long r = plat_pack_read(s->buffer, sizeof s->buffer);
+    if (r <= 0)
+        return false;
+    s->end = static_cast<size_t>(r);
+    return true;
 }
 
 uint8_t* pack_next(PackStream* s, size_t n, size_t* got) {
@@ -69,9 +63,9 @@ void pack_skip(PackStream* s, uint32_t n) {
         s->start += n;
         return;
     }
-    off_t beyond = static_cast<off_t>(n - have);
+    uint32_t beyond = n - static_cast<uint32_t>(have);
     s->start = s->end;
-    if (lseek(s->fd, beyond, SEEK_CUR) >= 0)
+    if (plat_pack_seek(beyond))
         return;
     size_t left = static_cast<size_t>(beyond);
     while (left > 0) {

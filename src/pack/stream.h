@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Each run of data is written with one write as large as this read; on
 // ext4 writes of 2 MiB cost clearly less per byte than writes of 256 KiB.
@@ -15,7 +16,6 @@ constexpr size_t pack_buffer_size = size_t{2} * 1024 * 1024;
 // file and memory only once it is read into.
 struct PackStream {
     bool open;
-    int fd;
     size_t start;    // the bytes read and not yet taken are
     size_t end;      // buffer[start, end)
     uint8_t buffer[pack_buffer_size];
@@ -23,8 +23,8 @@ struct PackStream {
 
 extern PackStream pack_stream;
 
-// Takes over an open file descriptor.
-void pack_attach(PackStream* s, int fd);
+// Opens the pack at path; false when it can't be opened or is a directory.
+bool pack_open(PackStream* s, const std::string& path);
 void pack_close(PackStream* s);
 
 // Copies the next n bytes; fewer only where the pack ends or a read fails.

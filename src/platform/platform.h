@@ -1,0 +1,127 @@
+// What the operating system provides: the program's arguments, its files,
+// its console and keyboard, and the end of the process. Plain functions,
+// one implementation per system (posix/, windows/), chosen by the build.
+//
+// Paths and arguments are UTF-8 text on every system. The platform keeps
+// the program's open files itself, so the end of the program can close
+// them without knowing what they hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Start and end of the process
+
+// The first call of the program: makes the standard channels safe to use
+// and returns the arguments, the program's name first, as UTF-8.
+std::vector<std::string> plat_start(int argc, char** argv);
+
+// Signals and console events that end the program from outside (a
+// terminal closed, a kill, Ctrl-Break) run the handler, which must end
+// the process with plat_die_of_signal.
+void plat_catch_ending_signals(void (*handler)(int));
+
+// Ends the process with the status; nothing is flushed or closed here.
+[[noreturn]] void plat_exit(int status);
+
+// Ends the process as the signal would have. Safe in a signal handler.
+[[noreturn]] void plat_die_of_signal(int sig);
+
+// ---- The pack
+
+// Opens the pack for reading; false when it can't be, or is a directory.
+bool plat_pack_open(const std::string& path);
+
+// Reads up to n bytes; the count, 0 at the end of the pack, -1 on failure.
+long plat_pack_read(uint8_t* to, size_t n);
+
+// Moves n bytes forward from the current position, past the end included;
+// false when the pack can't seek (a pipe, say).
+bool plat_pack_seek(uint64_t n);
+
+void plat_pack_close();
+
+// ---- Names of files
+
+// The separator closing a destination directory, and whether a byte ends
+// one already.
+char plat_dir_separator();
+bool plat_is_dir_separator(char c);
+
+// The bytes after whose last one a stored name's base name begins.
+const char* plat_name_separators();
+
+// A base name, in UTF-8, as the system can create it, and whether the
+// result can name a file of its own in a directory.
+std::string plat_file_name(const std::string& utf8);
+bool plat_name_usable(const std::string& name);
+
+// ---- Output files
+
+// Whether anything at all is at the path: a file, a directory, a link
+// (dangling or not), a device.
+bool plat_exists(const std::string& path);
+
+enum PlatCreate { plat_created, plat_not_created, plat_is_the_pack };
+
+// Creates the output file anew, or empties the file that is there. A link
+// at the path is replaced, never written through; the pack itself, under
+// any name, is never opened for writing.
+PlatCreate plat_output_create(const std::string& path);
+
+// Writes what it can; returns how many bytes went out, fewer than n only
+// when the file refused them or none is open.
+size_t plat_output_write(const uint8_t* p, size_t n);
+
+bool plat_output_open();
+
+// Closes the output file; false when the system reports that its data
+// could not be kept.
+bool plat_output_close();
+
+// Closes the pack and any output file, results unchecked: the end of the
+// program. An output file keeps what was written to it.
+void plat_close_files();
+
+// ---- The text channels and the direct console
+
+enum PlatChannel { plat_stdout, plat_stderr, plat_console };
+
+// Opens the direct console, when there is one, and finds which channels
+// are terminals.
+void plat_channels_open();
+
+// Whether the channel is shown on a terminal (for the direct console:
+// whether there is one at all).
+bool plat_is_terminal(PlatChannel c);
+
+// Writes bytes as they are, for a channel that is not a terminal.
+void plat_write(PlatChannel c, const char* p, size_t n);
+
+// Shows rendered text on a terminal channel: UTF-8 characters, and the
+// control bytes 7 (bell), 8 (one column left), 9 (tab, text channels only),
+// 10 (one row down; on the direct console in the same column) and 13 (to
+// the left edge) as single bytes that act. No other byte below 0x20 and no
+// escape sequence ever comes here.
+void plat_draw(PlatChannel c, const char* utf8, size_t n);
+
+void plat_channels_close();
+
+// ---- The keyboard
+
+// Before and after a wait for keys: on a terminal, no echo, no line
+// editing, Ctrl-C an ordinary key.
+void plat_keys_begin();
+void plat_keys_end();
+
+constexpr int plat_key_end = -1;      // input ended or failed
+constexpr int plat_key_ignored = -2;  // a function or cursor key, taken whole
+
+// One key: its character code, or one of the two values above.
+int plat_read_key();
+
+// Puts the terminal or console back as it was before plat_keys_begin, if a
+// wait changed it. Safe in a signal handler.
+void plat_terminal_restore();

@@ -1,0 +1,119 @@
+// The pack and the output files on a POSIX system.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int pack_fd = -1;
+static struct stat pack_identity;  // never to be written over
+static int output_fd = -1;
+
+bool plat_pack_open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A directory opens on Linux and fails only on reading, which would
+    // read as a file that is no pack.
+    if (fstat(fd, &pack_identity) != 0 || S_ISDIR(pack_identity.st_mode)) {
+        (void)close(fd);
+        return false;
+    }
+    pack_fd = fd;
+    return true;
+}
+
+long plat_pack_read(uint8_t* to, size_t n) {
+    for (;;) {
+        ssize_t r = read(pack_fd, to, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return static_cast<long>(r);
+    }
+}
+
+bool plat_pack_seek(uint64_t n) {
+    return lseek(pack_fd, static_cast<off_t>(n), SEEK_CUR) >= 0;
+}
+
+void plat_pack_close() {
+    if (pack_fd >= 0)
+        (void)close(pack_fd);
+    pack_fd = -1;
+}
+
+bool plat_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+PlatCreate plat_output_create(const std::string& path) {
+    // Where nothing is in the way, as for most files, one exclusive open
+    // gives a new regular file of our own, which none of the checks below
+    // could refuse.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        output_fd = fd;
+        return plat_created;
+    }
+
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd = open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        // A symbolic link: the question named the link, so the link goes.
+        if (unlink(path.c_str()) != 0)
+            return plat_not_created;
+        fd = open(path.c_str(), flags | O_EXCL, 0666);
+    }
+    if (fd < 0)
+        return plat_not_created;
+
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        (void)close(fd);
+        return plat_not_created;
+    }
+    if (st.st_dev == pack_identity.st_dev && st.st_ino == pack_identity.st_ino) {
+        (void)close(fd);
+        return plat_is_the_pack;
+    }
+    // O_NONBLOCK only kept a FIFO without a reader from hanging the open.
+    if ((S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        (void)close(fd);
+        return plat_not_created;
+    }
+    output_fd = fd;
+    return plat_created;
+}
+
+size_t plat_output_write(const uint8_t* p, size_t n) {
+    size_t done = 0;
+    while (output_fd >= 0 && done < n) {
+        ssize_t w = write(output_fd, p + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    return done;
+}
+
+bool plat_output_open() { return output_fd >= 0; }
+
+bool plat_output_close() {
+    if (output_fd < 0)
+        return true;
+    int fd = output_fd;
+    output_fd = -1;
+    return close(fd) == 0;
+}
+
+void plat_close_files() {
+    if (output_fd >= 0)
+        (void)close(output_fd);  // keeps what was written so far
+    output_fd = -1;
+    plat_pack_close();
+}

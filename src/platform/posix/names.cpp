@@ -1,0 +1,16 @@
+// File names on a POSIX system: any byte but the slash and NUL may stand in
+// a name, so only the names of the directories themselves are refused.
+#include "platform/platform.h"
+
+char plat_dir_separator() { return '/'; }
+
+bool plat_is_dir_separator(char c) { return c == '/'; }
+
+// Stored names use the backslash; a slash would reach another directory.
+const char* plat_name_separators() { return "\\/"; }
+
+std::string plat_file_name(const std::string& utf8) { return utf8; }
+
+bool plat_name_usable(const std::string& name) {
+    return !name.empty() && name != "." && name != "..";
+}
