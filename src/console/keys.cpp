@@ -1,21 +1,27 @@
 #include "console/keys.h"
 
+#include "console/channels.h"
 #include "platform/platform.h"
 
-char read_answer() {
-    plat_keys_begin();
-    char answer = 'n';
+// One key after another until S, s, N or n; 'n' when input ends.
+static char read_answer() {
     for (;;) {
         int c = plat_read_key();
         if (c == plat_key_end)
-            break;
-        if (c == 'S' || c == 's') {
-            answer = 's';
-            break;
-        }
+            return 'n';
+        if (c == 'S' || c == 's')
+            return 's';
         if (c == 'N' || c == 'n')
-            break;
+            return 'n';
     }
+}
+
+char ask_overwrite(const std::string& shown) {
+    plat_keys_begin();
+    err_printf("\r\n\xAD" "El fichero %s ya existe! \xA8"
+               "Desea sobreescribirlo? (s/n) ", shown.c_str());
+    char answer = read_answer();
     plat_keys_end();
+    err_text("\r\n", 2);
     return answer;
 }

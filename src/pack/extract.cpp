@@ -39,17 +39,22 @@ int extract_entry(PackStream* pack) {
     bool usable = plat_name_usable(name);
 
     char answer = 's';
-    if (usable && plat_exists(path)) {
-        err_printf("\r\n\xAD" "El fichero %s ya existe! \xA8"
-                   "Desea sobreescribirlo? (s/n) ", shown.c_str());
-        answer = read_answer();
-        err_text("\r\n", 2);
-    }
+    bool asked = usable && plat_exists(path);
+    if (asked)
+        answer = ask_overwrite(shown);
 
     bool writing = answer == 's';
     if (writing) {
-        PlatCreate c = usable ? plat_output_create(path) : plat_not_created;
-        if (c != plat_created)
+        PlatCreate c = usable ? plat_output_create(path, asked) : plat_not_created;
+        if (c == plat_in_the_way) {
+            // Something was made there since the look: it gets its question
+            // all the same.
+            answer = ask_overwrite(shown);
+            writing = answer == 's';
+            if (writing)
+                c = plat_output_create(path, true);
+        }
+        if (writing && c != plat_created)
             out_printf("\xFE Unable to extract %s\n", shown.c_str());
         if (c == plat_is_the_pack) {
             writing = false;

@@ -64,12 +64,14 @@ bool plat_name_usable(const std::string& name);
 // (dangling or not), a device.
 bool plat_exists(const std::string& path);
 
-enum PlatCreate { plat_created, plat_not_created, plat_is_the_pack };
+enum PlatCreate { plat_created, plat_not_created, plat_is_the_pack, plat_in_the_way };
 
-// Creates the output file anew, or empties the file that is there. A link
-// at the path is replaced, never written through; the pack itself, under
-// any name, is never opened for writing.
-PlatCreate plat_output_create(const std::string& path);
+// Creates the output file. With replace, anew, or emptying the file that is
+// there; a link at the path is replaced, never written through, and the
+// pack itself, under any name, is never opened for writing. Without
+// replace, only where nothing at all is at the path: plat_in_the_way when
+// something is.
+PlatCreate plat_output_create(const std::string& path, bool replace);
 
 // Writes what it can; returns how many bytes went out, fewer than n only
 // when the file refused them or none is open.
@@ -111,10 +113,16 @@ void plat_channels_close();
 
 // ---- The keyboard
 
-// Before and after a wait for keys: on a terminal, no echo, no line
-// editing, Ctrl-C an ordinary key.
+// Before and after a question's wait for keys. Keys come from a terminal
+// when standard input is one, one at a time with no echo, no line editing
+// and Ctrl-C an ordinary key, and input already waiting there is
+// discarded, so only a key pressed after the question answers it.
 void plat_keys_begin();
 void plat_keys_end();
+
+// Between the two: whether the keys come from a terminal on which standard
+// error is not shown, so that the question must be shown there too.
+bool plat_question_hidden();
 
 constexpr int plat_key_end = -1;      // input ended or failed
 constexpr int plat_key_ignored = -2;  // a function or cursor key, taken whole

@@ -48,7 +48,7 @@ bool plat_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-PlatCreate plat_output_create(const std::string& path) {
+PlatCreate plat_output_create(const std::string& path, bool replace) {
     // Where nothing is in the way, as for most files, one exclusive open
     // gives a new regular file of our own, which none of the checks below
     // could refuse.
@@ -57,6 +57,8 @@ PlatCreate plat_output_create(const std::string& path) {
         output_fd = fd;
         return plat_created;
     }
+    if (!replace)
+        return errno == EEXIST ? plat_in_the_way : plat_not_created;
 
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     fd = open(path.c_str(), flags, 0666);

@@ -153,3 +153,5 @@ int plat_read_key() {
     }
     return c;
 }
+
+bool plat_question_hidden() { return false; }
