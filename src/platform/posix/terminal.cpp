@@ -49,18 +49,21 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
         return;
     }
     // Down one row in the same column, scrolling at the bottom: a plain LF
-    // would be turned into CR LF by the terminal.
-    for (;;) {
-        const char* lf = static_cast<const char*>(memchr(utf8, '\n', n));
-        if (lf == nullptr) {
-            write_all(fd, utf8, n);
-            return;
-        }
-        write_all(fd, utf8, static_cast<size_t>(lf - utf8));
-        write_all(fd, "\x1b" "D", 2);
-        n -= static_cast<size_t>(lf - utf8) + 1;
-        utf8 = lf + 1;
+    // would be turned into CR LF by the terminal. One write still, as every
+    // result line ends with one.
+    if (memchr(utf8, '\n', n) == nullptr) {
+        write_all(fd, utf8, n);
+        return;
     }
+    std::string moved;
+    moved.reserve(n + 8);
+    for (size_t i = 0; i < n; i++) {
+        if (utf8[i] == '\n')
+            moved += "\x1b" "D";
+        else
+            moved += utf8[i];
+    }
+    write_all(fd, moved.data(), moved.size());
 }
 
 void plat_channels_close() {
