@@ -48,5 +48,8 @@ void plat_die_of_signal(int sig) {
     sigaddset(&set, sig);
     (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
     (void)raise(sig);
+    // raise() returns when the signal can't be delivered (cppcheck takes
+    // it for noreturn).
+    // cppcheck-suppress unreachableCode
     _exit(128 + sig);
 }

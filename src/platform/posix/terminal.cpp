@@ -123,6 +123,7 @@ static void on_stop(int sig) {
     sigaddset(&set, sig);
     (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
     (void)raise(sig);  // returns once continued, or at once if no stop is allowed
+    // cppcheck-suppress unreachableCode
     (void)sigprocmask(SIG_BLOCK, &set, nullptr);
     (void)sigaction(sig, &mine, nullptr);
     if (raw_mode_on)
