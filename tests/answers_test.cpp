@@ -191,6 +191,7 @@ TEST(TypedAhead, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
     std::string fifo = f.dir + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     PtyRun r = pty_start({fifo, f.dest}, "");
+    ASSERT_TRUE(pty_wait_for(r, "Tolvex, DOS version"));
     int w = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(w, 0);
     std::string pack = read_file(f.pack);

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,19 @@ static bool redirect(int fd, const std::string& to) {
     return true;
 }
 
+static void wait_for_go(int fd) {
+    char c;
+    while (read(fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    close(fd);
+}
+
+static void pty_go(PtyRun& r) {
+    if (r.go >= 0)
+        close(r.go);
+    r.go = -1;
+}
+
 [[noreturn]] static void pty_exec(const std::vector<std::string>& args, const std::string& cwd,
                                   const PtyIo& io) {
     if (io.in_piped ? !pipe_in(io.in) : !redirect(0, io.in))
@@ -255,15 +269,21 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, c
     int report[2];  // the job's pid, from its shell
     if (io.job && pipe(report) != 0)
         throw std::runtime_error("pipe failed");
+    int go[2];
+    if (pipe2(go, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(r.master);
+        close(go[1]);
         if (login_tty(r.slave) != 0)
             _exit(126);
-        if (!io.job)
+        if (!io.job) {
+            wait_for_go(go[0]);
             pty_exec(args, cwd, io);
+        }
         // The shell: the program in the foreground process group of its
         // own, and the program's end as the shell's status.
         close(report[0]);
@@ -272,6 +292,7 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, c
             _exit(126);
         if (job == 0) {
             close(report[1]);
+            wait_for_go(go[0]);
             setpgid(0, 0);
             signal(SIGTTOU, SIG_IGN);
             if (tcsetpgrp(0, getpid()) != 0)
@@ -287,6 +308,8 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, c
         }
         _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
     }
+    close(go[0]);
+    r.go = go[1];
     r.pid = pid;
     r.waited = pid;
     if (io.job) {
@@ -301,7 +324,8 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, c
     return r;
 }
 
-bool pty_stopped(const PtyRun& r, bool stopped, int timeout_ms) {
+bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms) {
+    pty_go(r);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string stat_path = "/proc/" + std::to_string(r.pid) + "/stat";
     for (;;) {
@@ -360,6 +384,7 @@ static bool pty_read(PtyRun& r, int timeout_ms) {
 }
 
 bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms) {
+    pty_go(r);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (r.seen.find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() > end)
@@ -370,11 +395,13 @@ bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms) {
 }
 
 void pty_type(PtyRun& r, const std::string& keys) {
+    pty_go(r);
     if (write(r.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         throw std::runtime_error("cannot type into the terminal");
 }
 
 int pty_finish(PtyRun& r, int timeout_ms) {
+    pty_go(r);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int st = 0;
     for (;;) {

@@ -48,12 +48,15 @@ extern const std::string banner_text;
 
 // The program on a pseudo-terminal of its own, as its controlling terminal,
 // standard input, output and error. The test keeps the terminal's other end
-// open, so its modes can be read after the program ends.
+// open, so its modes can be read after the program ends. The program starts
+// at the test's first wait or key, so modes read before that are the ones
+// it finds, however fast it gets to its question.
 struct PtyRun {
     int pid;     // the program
     int waited;  // the test's child: the program, or the shell of its job
     int master;
     int slave;
+    int go;            // the program starts when this is written or closed
     std::string seen;  // everything the program has shown so far
 };
 
@@ -76,7 +79,7 @@ struct PtyIo {
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, const PtyIo& io);
 
 // Whether the program is stopped, within the time.
-bool pty_stopped(const PtyRun& r, bool stopped, int timeout_ms = 5000);
+bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms = 5000);
 
 // The first byte the terminal was sent that is neither UTF-8 text nor one
 // of the controls the channels act on (BEL, BS, TAB, LF, CR and ESC D),
