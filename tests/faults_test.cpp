@@ -1,5 +1,5 @@
-// Faults from outside: a full disk, a destination that is missing or
-// read-only, a pack that can't be read, sizes at the edges of 32 bits,
+// Faults from outside: a full disk, a file-size limit, a destination that
+// is missing or read-only, a pack that can't be read, sizes at the edges of 32 bits,
 // names of every byte, and a signal at the question. Each must end with the
 // message and exit status it calls for, and never lose or misplace data.
 #include <gtest/gtest.h>
@@ -159,6 +159,20 @@ TEST(DiskFull, TheRunEndsWithFiveKeepingWhatWasWritten) {
             EXPECT_EQ(read_file(f.dest + "/SMALL"), "fits");
         }
     }
+}
+
+TEST(FileSizeLimit, AWriteBeyondItFailsAsOnAFullDisk) {
+    // Under `ulimit -f` the write past the limit is refused, not the
+    // program killed: the message, status 5, and the log written out.
+    const unsigned long limit = 65536;
+    Fixture f = pack_of({{"SMALL", "fits"}, {"BIG", pattern(200000)}, {"NEXT", "n"}});
+    RunResult r = run_tolvex_limited({f.pack, f.dest}, limit);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, head(f.dest) + "\xFE Error writing file '" + f.dest + "/BIG'\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(f.dest + "/SMALL"), "fits");
+    EXPECT_EQ(read_file(f.dest + "/BIG"), pattern(200000).substr(0, limit));
+    EXPECT_FALSE(path_exists(f.dest + "/NEXT"));
 }
 
 TEST(DiskFull, AnEmptyEntryHasNothingToLose) {

@@ -211,3 +211,30 @@ TEST(SamplePack, ShippedPackIsWhatThePackWriterMakes) {
     EXPECT_EQ(read_file(dir + "/MANUAL.TXT"), read_file(s + "files/DOCS/MANUAL.TXT"));
     EXPECT_EQ(read_file(dir + "/PALETTE.BIN"), read_file(s + "files/PALETTE.BIN"));
 }
+
+TEST(SamplePack, MkpackRefusesACommentTheFormatHasNoRoomFor) {
+    // Up to the limit the comment is shown whole and the entry after it
+    // comes; one byte more, and no pack is written at all.
+    for (size_t size : {size_t{50000}, size_t{50001}}) {
+        std::string dir = scratch_dir();
+        write_file(dir + "/comment", std::string(size, 'c'));
+        write_file(dir + "/data", "data");
+        std::string cmd = std::string(MKPACK_BIN) + " " + dir + "/p.mox -c " + dir +
+                          "/comment -p TESTER A=" + dir + "/data 2>" + dir + "/err";
+        int status = system(cmd.c_str());
+        if (size == 50000) {
+            ASSERT_EQ(status, 0);
+            RunResult r = run_tolvex({dir + "/p.mox", dir + "/"});
+            EXPECT_EQ(r.out, banner_text + std::string(size, 'c') + packed_by +
+                                 "\xFE Extracting to " + dir + "/\r\n" +
+                                 "\xFE Tolvex: 1 file(s) processed.\r\n");
+            EXPECT_EQ(read_file(dir + "/A"), "data");
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(path_exists(dir + "/p.mox"));
+            EXPECT_EQ(read_file(dir + "/err"), "mkpack: " + dir +
+                                                   "/comment: a comment holds at most 50000 "
+                                                   "bytes, this one 50001\n");
+        }
+    }
+}

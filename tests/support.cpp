@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,6 +12,7 @@
 #include <grp.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,12 +89,49 @@ void exec_tolvex(const std::vector<std::string>& args, const char* bin) {
     _exit(127);
 }
 
-// The child of run_tolvex and run_tolvex_as; a uid of -1 keeps the user.
-static RunResult run_child(const std::vector<std::string>& args, const std::string& input,
-                           const std::string& cwd, uid_t uid, gid_t gid,
-                           const char* bin = TOLVEX_BIN) {
+// Makes the file's bytes standard input through a pipe, written by a
+// process of its own that ends when they are all read, or their reader does.
+static bool pipe_in(const std::string& path) {
+    int p[2];
+    if (pipe(p) != 0)
+        return false;
+    pid_t feeder = fork();
+    if (feeder < 0)
+        return false;
+    if (feeder == 0) {
+        close(p[0]);
+        std::string bytes = read_file(path);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = write(p[1], bytes.data() + done, bytes.size() - done);
+            if (w <= 0)
+                _exit(1);
+            done += static_cast<size_t>(w);
+        }
+        _exit(0);
+    }
+    close(p[1]);
+    bool ok = dup2(p[0], 0) == 0;
+    close(p[0]);
+    return ok;
+}
+
+namespace {
+struct ChildSetup {
+    std::string input;
+    std::string cwd;
+    uid_t uid = static_cast<uid_t>(-1);  // -1 keeps the user
+    gid_t gid = static_cast<gid_t>(-1);
+    bool piped = false;
+    rlim_t file_limit = RLIM_INFINITY;
+    const char* bin = TOLVEX_BIN;
+};
+}  // namespace
+
+// The child of run_tolvex and its variants.
+static RunResult run_child(const std::vector<std::string>& args, const ChildSetup& c) {
     std::string io = scratch_dir();
-    write_file(io + "/in", input);
+    write_file(io + "/in", c.input);
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -103,12 +143,21 @@ static RunResult run_child(const std::vector<std::string>& args, const std::stri
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(126);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        if (c.piped && !pipe_in(io + "/in"))
             _exit(126);
-        if (uid != static_cast<uid_t>(-1) &&
-            (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+        if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
             _exit(126);
-        exec_tolvex(args, bin);
+        if (c.uid != static_cast<uid_t>(-1) &&
+            (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(c.uid) != 0))
+            _exit(126);
+        if (c.file_limit != RLIM_INFINITY) {
+            // Whatever the test inherited, the program starts with SIGXFSZ
+            // at its default, so its own handling is what is tried.
+            struct rlimit lim = {c.file_limit, c.file_limit};
+            if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                _exit(126);
+        }
+        exec_tolvex(args, c.bin);
     }
     int st = 0;
     while (waitpid(pid, &st, 0) < 0) {
@@ -122,7 +171,23 @@ static RunResult run_child(const std::vector<std::string>& args, const std::stri
 
 RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input,
                      const std::string& cwd) {
-    return run_child(args, input, cwd, static_cast<uid_t>(-1), static_cast<gid_t>(-1));
+    ChildSetup c;
+    c.input = input;
+    c.cwd = cwd;
+    return run_child(args, c);
+}
+
+RunResult run_tolvex_piped(const std::vector<std::string>& args, const std::string& input) {
+    ChildSetup c;
+    c.input = input;
+    c.piped = true;
+    return run_child(args, c);
+}
+
+RunResult run_tolvex_limited(const std::vector<std::string>& args, unsigned long file_limit) {
+    ChildSetup c;
+    c.file_limit = file_limit;
+    return run_child(args, c);
 }
 
 RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args) {
@@ -133,42 +198,176 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
     std::string bin = dir + "/tolvex";
     write_file(bin, read_file(TOLVEX_BIN));
     chmod(bin.c_str(), 0755);
-    return run_child(args, "", "", uid, gid, bin.c_str());
+    ChildSetup c;
+    c.uid = uid;
+    c.gid = gid;
+    c.bin = bin.c_str();
+    return run_child(args, c);
 }
 
 #include <chrono>
-#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <utmp.h>
 
+// Points a standard descriptor where io says, in the process about to run
+// the program; false when it can't.
+static bool redirect(int fd, const std::string& to) {
+    if (to.empty())
+        return true;
+    if (to == "-")
+        return close(fd) == 0;
+    if (to == "&1")
+        return dup2(1, fd) == fd;
+    int f = fd == 0 ? open(to.c_str(), O_RDONLY)
+                    : open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (f < 0 || dup2(f, fd) != fd)
+        return false;
+    close(f);
+    return true;
+}
+
+static void wait_for_go(int fd) {
+    char c;
+    while (read(fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    close(fd);
+}
+
+static void pty_go(PtyRun& r) {
+    if (r.go >= 0)
+        close(r.go);
+    r.go = -1;
+}
+
+[[noreturn]] static void pty_exec(const std::vector<std::string>& args, const std::string& cwd,
+                                  const PtyIo& io) {
+    if (io.in_piped ? !pipe_in(io.in) : !redirect(0, io.in))
+        _exit(126);
+    if (!redirect(1, io.out) || !redirect(2, io.err))
+        _exit(126);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        _exit(126);
+    exec_tolvex(args);
+}
+
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd,
                  const std::string& stdout_path) {
+    PtyIo io;
+    io.out = stdout_path;
+    return pty_start(args, cwd, io);
+}
+
+PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, const PtyIo& io) {
     PtyRun r{};
     struct winsize ws = {};
     ws.ws_row = 25;
     ws.ws_col = 200;
     if (openpty(&r.master, &r.slave, nullptr, nullptr, &ws) != 0)
         throw std::runtime_error("openpty failed");
+    int report[2];  // the job's pid, from its shell
+    if (io.job && pipe(report) != 0)
+        throw std::runtime_error("pipe failed");
+    int go[2];
+    if (pipe2(go, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(r.master);
+        close(go[1]);
         if (login_tty(r.slave) != 0)
             _exit(126);
-        if (!stdout_path.empty()) {
-            int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || dup2(out, 1) < 0)
-                _exit(126);
+        if (!io.job) {
+            wait_for_go(go[0]);
+            pty_exec(args, cwd, io);
         }
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        // The shell: the program in the foreground process group of its
+        // own, and the program's end as the shell's status.
+        close(report[0]);
+        pid_t job = fork();
+        if (job < 0)
             _exit(126);
-        exec_tolvex(args);
+        if (job == 0) {
+            close(report[1]);
+            wait_for_go(go[0]);
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            if (tcsetpgrp(0, getpid()) != 0)
+                _exit(126);
+            signal(SIGTTOU, SIG_DFL);
+            pty_exec(args, cwd, io);
+        }
+        setpgid(job, job);
+        if (write(report[1], &job, sizeof job) != sizeof job)
+            _exit(126);
+        int st = 0;
+        while (waitpid(job, &st, 0) < 0) {
+        }
+        _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
     }
+    close(go[0]);
+    r.go = go[1];
     r.pid = pid;
+    r.waited = pid;
+    if (io.job) {
+        close(report[1]);
+        pid_t job = -1;
+        ssize_t n = read(report[0], &job, sizeof job);
+        close(report[0]);
+        if (n != sizeof job)
+            throw std::runtime_error("the job's shell did not start it");
+        r.pid = job;
+    }
     return r;
+}
+
+bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms) {
+    pty_go(r);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string stat_path = "/proc/" + std::to_string(r.pid) + "/stat";
+    for (;;) {
+        // The state follows the command's name, which ends with ") ".
+        std::string st = read_file(stat_path);
+        size_t at = st.rfind(") ");
+        if (at != std::string::npos && (st[at + 2] == 'T') == stopped)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        usleep(10000);
+    }
+}
+
+std::string raw_byte_in(const std::string& s) {
+    for (size_t i = 0; i < s.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::string where = " at " + std::to_string(i);
+        if (c == 0x1B) {
+            if (s.compare(i, 2, "\x1b" "D") != 0)
+                return "an escape sequence" + where;
+            i++;
+        } else if (c < 0x20 || c == 0x7F) {
+            if (c != 7 && c != 8 && c != 9 && c != 10 && c != 13)
+                return "control " + std::to_string(c) + where;
+        } else if (c >= 0x80) {
+            size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+            if (len == 0 || i + len > s.size())
+                return "not UTF-8" + where;
+            unsigned cp = c & (0xFF >> (len + 1));
+            for (size_t k = 1; k < len; k++) {
+                unsigned char cont = static_cast<unsigned char>(s[i + k]);
+                if ((cont & 0xC0) != 0x80)
+                    return "not UTF-8" + where;
+                cp = cp << 6 | (cont & 0x3F);
+            }
+            if (cp >= 0x80 && cp < 0xA0)
+                return "C1 control" + where;
+            i += len - 1;
+        }
+    }
+    return "";
 }
 
 // Takes what is there to read within the time; false when nothing came.
@@ -185,6 +384,7 @@ static bool pty_read(PtyRun& r, int timeout_ms) {
 }
 
 bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms) {
+    pty_go(r);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (r.seen.find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() > end)
@@ -195,20 +395,23 @@ bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms) {
 }
 
 void pty_type(PtyRun& r, const std::string& keys) {
+    pty_go(r);
     if (write(r.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         throw std::runtime_error("cannot type into the terminal");
 }
 
 int pty_finish(PtyRun& r, int timeout_ms) {
+    pty_go(r);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int st = 0;
     for (;;) {
-        pid_t w = waitpid(r.pid, &st, WNOHANG);
-        if (w == r.pid)
+        pid_t w = waitpid(r.waited, &st, WNOHANG);
+        if (w == r.waited)
             break;
         if (std::chrono::steady_clock::now() > end) {
             kill(r.pid, SIGKILL);
-            waitpid(r.pid, &st, 0);
+            kill(r.waited, SIGKILL);
+            waitpid(r.waited, &st, 0);
             break;
         }
         pty_read(r, 20);

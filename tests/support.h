@@ -17,6 +17,14 @@ struct RunResult {
 RunResult run_tolvex(const std::vector<std::string>& args, const std::string& input = "",
                      const std::string& cwd = "");
 
+// The same with the input through a pipe (as from `cat PACK |`) instead of
+// a file.
+RunResult run_tolvex_piped(const std::vector<std::string>& args, const std::string& input);
+
+// The same under a limit on the size of the files it writes (ulimit -f),
+// with SIGXFSZ at its default action, as a shell leaves it.
+RunResult run_tolvex_limited(const std::vector<std::string>& args, unsigned long file_limit);
+
 // The same as another user, for a test run as root, whose reads no file
 // mode stops.
 RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args);
@@ -40,17 +48,43 @@ extern const std::string banner_text;
 
 // The program on a pseudo-terminal of its own, as its controlling terminal,
 // standard input, output and error. The test keeps the terminal's other end
-// open, so its modes can be read after the program ends.
+// open, so its modes can be read after the program ends. The program starts
+// at the test's first wait or key, so modes read before that are the ones
+// it finds, however fast it gets to its question.
 struct PtyRun {
-    int pid;
+    int pid;     // the program
+    int waited;  // the test's child: the program, or the shell of its job
     int master;
     int slave;
+    int go;            // the program starts when this is written or closed
     std::string seen;  // everything the program has shown so far
 };
 
 // With stdout_path, standard output goes to that file instead.
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd,
                  const std::string& stdout_path = "");
+
+// Where the standard channels go instead of the terminal: a file's path,
+// "-" for a descriptor left closed, and for err "&1" for standard output's.
+struct PtyIo {
+    std::string in;
+    std::string out;
+    std::string err;
+    bool in_piped = false;  // in's bytes come through a pipe, as from cat
+    // As a job of a stand-in shell: the program has a process group of its
+    // own under the session's leader, so a stop signal stops it, as in a
+    // shell with job control.
+    bool job = false;
+};
+PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, const PtyIo& io);
+
+// Whether the program is stopped, within the time.
+bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms = 5000);
+
+// The first byte the terminal was sent that is neither UTF-8 text nor one
+// of the controls the channels act on (BEL, BS, TAB, LF, CR and ESC D),
+// described; "" when there is none.
+std::string raw_byte_in(const std::string& seen);
 // Reads what the program shows until the text appears; false after timeout.
 bool pty_wait_for(PtyRun& r, const std::string& text, int timeout_ms = 5000);
 void pty_type(PtyRun& r, const std::string& keys);

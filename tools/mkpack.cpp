@@ -1,5 +1,6 @@
 // mkpack OUT [-c COMMENT_FILE] [-p PACKER] STORED_NAME=FILE ...
-// Writes a pack of the given files, each under its stored name.
+// Writes a pack of the given files, each under its stored name. A comment
+// longer than the format holds is refused: no reader could use the pack.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
         if (strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
             if (!slurp(argv[++i], &comment)) {
                 perror(argv[i]);
+                return 1;
+            }
+            if (comment.size() > pack_comment_limit) {
+                (void)fprintf(stderr,
+                              "mkpack: %s: a comment holds at most %zu bytes, this one %zu\n",
+                              argv[i], pack_comment_limit, comment.size());
                 return 1;
             }
         } else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc) {

@@ -1,9 +1,15 @@
 // Builds packs: for the tests' fixtures and the sample pack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The longest comment the format has room for: a reader shows no more than
+// this, and takes what follows for entries. make_pack writes any length, for
+// tests of packs beyond the format.
+constexpr size_t pack_comment_limit = 50000;
 
 struct PackEntry {
     std::string stored_name;  // at most 128 bytes, stored as given

@@ -126,18 +126,23 @@ void err_printf(const char* fmt, ...) {
 
 bool con_present() { return con_open; }
 
-void con_printf(const char* fmt, ...) {
+void con_text(const char* s, size_t n) {
     if (!con_open)
         return;
     con_progress_flush();
+    std::string shown(render_room(n), '\0');
+    size_t m = render_cp437(reinterpret_cast<const uint8_t*>(s), n, render_console, &shown[0]);
+    plat_draw(plat_console, shown.data(), m);
+}
+
+void con_printf(const char* fmt, ...) {
+    if (!con_open)
+        return;
     va_list ap;
     va_start(ap, fmt);
     std::string t = format(fmt, ap);
     va_end(ap);
-    std::string shown(render_room(t.size()), '\0');
-    size_t m = render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
-                            render_console, &shown[0]);
-    plat_draw(plat_console, shown.data(), m);
+    con_text(t.data(), t.size());
 }
 
 void con_progress_head(const char* fmt, ...) {

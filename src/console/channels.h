@@ -23,6 +23,9 @@ void err_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 bool con_present();
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Shows code page 437 text on the direct console as it is, by the
+// console's own rules (a line feed goes one row down in the same column).
+void con_text(const char* s, size_t n);
 
 // Progress lines, which differ only in a count: the text before the count
 // is formatted and rendered once, then each line is that text, the count and

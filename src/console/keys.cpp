@@ -16,12 +16,22 @@ static char read_answer() {
     }
 }
 
+// The question's text goes to standard error; when that is not where the
+// key is typed, the screen shows it too, or the user would wait for a
+// question never seen.
+static void say(const std::string& text, bool on_screen) {
+    err_text(text.data(), text.size());
+    if (on_screen)
+        con_text(text.data(), text.size());
+}
+
 char ask_overwrite(const std::string& shown) {
     plat_keys_begin();
-    err_printf("\r\n\xAD" "El fichero %s ya existe! \xA8"
-               "Desea sobreescribirlo? (s/n) ", shown.c_str());
+    bool on_screen = plat_question_hidden();
+    say("\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) ",
+        on_screen);
     char answer = read_answer();
     plat_keys_end();
-    err_text("\r\n", 2);
+    say("\r\n", on_screen);
     return answer;
 }

@@ -15,7 +15,9 @@
 // ---- Start and end of the process
 
 // The first call of the program: makes the standard channels safe to use
-// and returns the arguments, the program's name first, as UTF-8.
+// (one that is closed is opened on the null device, before anything else
+// is opened), has a write beyond a file-size limit fail rather than end the
+// process, and returns the arguments, the program's name first, as UTF-8.
 std::vector<std::string> plat_start(int argc, char** argv);
 
 // Signals and console events that end the program from outside (a
@@ -113,10 +115,14 @@ void plat_channels_close();
 
 // ---- The keyboard
 
-// Before and after a question's wait for keys. Keys come from a terminal
-// when standard input is one, one at a time with no echo, no line editing
-// and Ctrl-C an ordinary key, and input already waiting there is
-// discarded, so only a key pressed after the question answers it.
+// Before and after a question's wait for keys. Keys come from standard
+// input, or, when standard input is the open pack (the same file, a pipe
+// included), from the controlling terminal or console, and from nowhere
+// when there is none: the pack's bytes are never keys. From a terminal they
+// come one at a time with no echo, no line editing and Ctrl-C an ordinary
+// key, input already waiting there is discarded, so only a key pressed after
+// the question answers it, and a stop and continue during the wait keeps
+// that mode. Input that is not a terminal is read as it comes.
 void plat_keys_begin();
 void plat_keys_end();
 

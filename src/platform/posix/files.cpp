@@ -1,5 +1,6 @@
 // The pack and the output files on a POSIX system.
 #include "platform/platform.h"
+#include "platform/posix/pack_identity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,6 +23,12 @@ bool plat_pack_open(const std::string& path) {
     }
     pack_fd = fd;
     return true;
+}
+
+bool posix_is_the_pack(int fd) {
+    struct stat st;
+    return pack_fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == pack_identity.st_dev &&
+           st.st_ino == pack_identity.st_ino;
 }
 
 long plat_pack_read(uint8_t* to, size_t n) {

@@ -1,11 +1,29 @@
 // Arguments, ending signals and the end of the process on a POSIX system.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 std::vector<std::string> plat_start(int argc, char** argv) {
+    // A standard descriptor left closed would be taken by the next open: the
+    // pack on 0 would be read as the keyboard, the terminal on 1 or 2 would
+    // get that channel's bytes unrendered. Each gets /dev/null instead,
+    // before anything else is opened.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            (void)dup2(null, fd);
+            (void)close(null);
+        }
+    }
+    // Past a file-size limit a write then fails, as on a full disk, instead
+    // of killing the program with its output unwritten.
+    (void)signal(SIGXFSZ, SIG_IGN);
     return std::vector<std::string>(argv, argv + argc);
 }
 
@@ -14,7 +32,9 @@ static const int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 void plat_catch_ending_signals(void (*handler)(int)) {
     struct sigaction sa = {};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
+    // Nothing may run inside the handler, a handler that puts the raw
+    // mode back least of all.
+    sigfillset(&sa.sa_mask);
     for (int sig : ending_signals)
         (void)sigaction(sig, &sa, nullptr);
 }
@@ -28,5 +48,8 @@ void plat_die_of_signal(int sig) {
     sigaddset(&set, sig);
     (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
     (void)raise(sig);
+    // raise() returns when the signal can't be delivered (cppcheck takes
+    // it for noreturn).
+    // cppcheck-suppress unreachableCode
     _exit(128 + sig);
 }

@@ -1,5 +1,5 @@
 // Standard output and error, the controlling terminal as the direct
-// console, and keys from standard input, on a POSIX system.
+// console, and keys from standard input or that terminal, on a POSIX system.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -7,8 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/posix/pack_identity.h"
 
 static bool out_tty;
 static bool err_tty;
@@ -74,46 +78,157 @@ void plat_channels_close() {
 
 // ---- Keys
 
-static struct termios saved_mode;
-static volatile sig_atomic_t raw_mode_on;
+// Where the keys of a wait come from: standard input, or the controlling
+// terminal when standard input is the pack; -1 when there is neither.
+static int key_fd = -1;
+static int tty_fd = -1;  // the controlling terminal, opened for one wait
 static bool keys_tty;
+static bool question_hidden;
+
+static struct termios saved_mode;
+static struct termios raw_mode;
+static volatile sig_atomic_t raw_mode_on;
+static volatile sig_atomic_t raw_fd = -1;
+
+static struct sigaction old_stop;
+static struct sigaction old_cont;
+static bool stop_caught;
 
 void plat_terminal_restore() {
     if (raw_mode_on) {
-        (void)tcsetattr(0, TCSANOW, &saved_mode);
+        (void)tcsetattr(raw_fd, TCSANOW, &saved_mode);
         raw_mode_on = 0;
     }
+}
+
+// Continued after a stop, the terminal may have been set back by the shell
+// (or by on_stop): the wait goes on in raw mode.
+static void on_continue(int) {
+    int e = errno;
+    if (raw_mode_on)
+        (void)tcsetattr(raw_fd, TCSANOW, &raw_mode);
+    errno = e;
+}
+
+// Stopped from outside (Ctrl-Z is only a key here), the shell gets the
+// terminal as it was; the stop itself is the signal's own.
+static void on_stop(int sig) {
+    int e = errno;
+    if (raw_mode_on)
+        (void)tcsetattr(raw_fd, TCSANOW, &saved_mode);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction mine;
+    (void)sigaction(sig, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    (void)raise(sig);  // returns once continued, or at once if no stop is allowed
+    // cppcheck-suppress unreachableCode
+    (void)sigprocmask(SIG_BLOCK, &set, nullptr);
+    (void)sigaction(sig, &mine, nullptr);
+    if (raw_mode_on)
+        (void)tcsetattr(raw_fd, TCSANOW, &raw_mode);
+    errno = e;
+}
+
+static void catch_stops() {
+    struct sigaction sa = {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_continue;
+    (void)sigaction(SIGCONT, &sa, &old_cont);
+    // A stop signal ignored from the start stays ignored.
+    (void)sigaction(SIGTSTP, nullptr, &old_stop);
+    if (old_stop.sa_handler != SIG_IGN) {
+        sa.sa_handler = on_stop;
+        (void)sigaction(SIGTSTP, &sa, nullptr);
+    }
+    stop_caught = true;
+}
+
+static void release_stops() {
+    if (!stop_caught)
+        return;
+    (void)sigaction(SIGTSTP, &old_stop, nullptr);
+    (void)sigaction(SIGCONT, &old_cont, nullptr);
+    stop_caught = false;
+}
+
+// The device of a terminal, whatever name it was opened by (/dev/tty
+// included), or of any other file.
+static bool device_of(int fd, unsigned long* dev, bool* tty) {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    *tty = isatty(fd);
+    *dev = static_cast<unsigned long>(st.st_rdev);
+#ifdef TIOCGDEV
+    unsigned int real;
+    if (*tty && ioctl(fd, TIOCGDEV, &real) == 0)
+        *dev = real;
+#endif
+    return true;
+}
+
+static bool same_terminal(int a, int b) {
+    unsigned long da, db;
+    bool ta, tb;
+    return device_of(a, &da, &ta) && device_of(b, &db, &tb) && ta && tb && da == db;
 }
 
 // Raw mode only while a key is awaited: no echo, no line editing, and no
-// signals from the keyboard, so Ctrl-C is just key 3.
+// signals from the keyboard, so Ctrl-C is just key 3. Keys typed before the
+// question (the next command, typed ahead) are thrown away; input that is
+// no terminal is read as it comes.
 void plat_keys_begin() {
     keys_tty = false;
-    if (!isatty(0) || tcgetattr(0, &saved_mode) != 0)
+    question_hidden = false;
+    key_fd = 0;
+    if (posix_is_the_pack(0)) {
+        // Never the pack's own bytes as answers: the terminal's keys, or
+        // none, which answers "n".
+        tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        key_fd = tty_fd;
+    }
+    if (key_fd < 0 || !isatty(key_fd) || tcgetattr(key_fd, &saved_mode) != 0)
         return;
-    struct termios raw = saved_mode;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+    raw_fd = key_fd;
     raw_mode_on = 1;
-    if (tcsetattr(0, TCSANOW, &raw) != 0) {
+    if (tcsetattr(key_fd, TCSANOW, &raw_mode) != 0) {
         raw_mode_on = 0;
         return;
     }
+    catch_stops();
+    (void)tcflush(key_fd, TCIFLUSH);
     keys_tty = true;
+    question_hidden = !same_terminal(2, key_fd);
 }
 
 void plat_keys_end() {
+    release_stops();
     plat_terminal_restore();
+    if (tty_fd >= 0)
+        (void)close(tty_fd);
+    tty_fd = -1;
+    key_fd = -1;
     keys_tty = false;
+    question_hidden = false;
 }
+
+bool plat_question_hidden() { return question_hidden; }
 
 // One byte of input; -1 at its end or on an error.
 static int read_byte() {
     for (;;) {
         unsigned char c;
-        ssize_t n = read(0, &c, 1);
+        ssize_t n = read(key_fd, &c, 1);
         if (n == 1)
             return c;
         if (n < 0 && errno == EINTR)
@@ -125,7 +240,7 @@ static int read_byte() {
 // A byte that follows within a short while, or -1: a lone Escape key sends
 // nothing after it, a function or cursor key sends the rest at once.
 static int read_byte_soon() {
-    struct pollfd p = {0, POLLIN, 0};
+    struct pollfd p = {key_fd, POLLIN, 0};
     int r;
     do
         r = poll(&p, 1, 50);
@@ -147,6 +262,8 @@ static void drop_escape_sequence() {
 }
 
 int plat_read_key() {
+    if (key_fd < 0)
+        return plat_key_end;
     int c = read_byte();
     if (c < 0)
         return plat_key_end;
@@ -157,4 +274,3 @@ int plat_read_key() {
     return c;
 }
 
-bool plat_question_hidden() { return false; }
