@@ -49,6 +49,8 @@ for gz in "$tmp/root/usr/share/man/man1/tolvex.1.gz" "$doc/changelog.gz"; do
     [ "$header" = 000000000002 ] || { echo "$gz: gzip header flags, time, level: $header"; exit 1; }
 done
 gzip -dc "$tmp/root/usr/share/man/man1/tolvex.1.gz" | cmp - "$source/man/tolvex.1"
+grep -q "^\.TH TOLVEX 1 .* \"Tolvex $version\"" "$source/man/tolvex.1" ||
+    { echo "the manual page is not of version $version:"; grep '^\.TH' "$source/man/tolvex.1"; exit 1; }
 
 # The copyright file holds the whole licence, under LICENSE's copyright line.
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
