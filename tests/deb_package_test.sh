@@ -1,10 +1,11 @@
 #!/bin/sh
-# `cpack -G DEB` makes a Debian package of the program and its manual page,
-# with the control fields a package needs, and the packaged program runs.
-# Usage: deb_package_test.sh CPACK BUILD_DIR VERSION. Exit 77 (skipped)
-# without dpkg-deb.
+# `cpack -G DEB` makes a Debian package of the program, its manual page,
+# copyright file and changelog, with the control fields a package needs,
+# and the packaged program runs.
+# Usage: deb_package_test.sh CPACK BUILD_DIR VERSION SOURCE_DIR. Exit 77
+# (skipped) without dpkg-deb.
 set -eu
-cpack=$1 build=$2 version=$3
+cpack=$1 build=$2 version=$3 source=$4
 command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb is not installed"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -19,7 +20,8 @@ arch=$(dpkg --print-architecture)
     { echo "unexpected package file name $(basename "$deb")"; exit 1; }
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
-printf '%s\n' ./usr/bin/tolvex ./usr/share/man/man1/tolvex.1 >"$tmp/expected"
+printf '%s\n' ./usr/bin/tolvex ./usr/share/doc/tolvex/changelog.gz \
+    ./usr/share/doc/tolvex/copyright ./usr/share/man/man1/tolvex.1.gz >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -38,3 +40,31 @@ status=0
 "$tmp/root/usr/bin/tolvex" >"$tmp/out" </dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "packaged tolvex without arguments ended with $status"; exit 1; }
 grep -q 'Usage: Tolvex <MOXNAME>' "$tmp/out" || { echo "no usage line:"; cat "$tmp/out"; exit 1; }
+
+# Compressed with -9n: no name, no time stamp, best compression, so the
+# same sources give the same package.
+doc=$tmp/root/usr/share/doc/tolvex
+for gz in "$tmp/root/usr/share/man/man1/tolvex.1.gz" "$doc/changelog.gz"; do
+    header=$(od -An -tx1 -j3 -N6 "$gz" | tr -d ' \n')
+    [ "$header" = 000000000002 ] || { echo "$gz: gzip header flags, time, level: $header"; exit 1; }
+done
+gzip -dc "$tmp/root/usr/share/man/man1/tolvex.1.gz" | cmp - "$source/man/tolvex.1"
+grep -q "^\.TH TOLVEX 1 .* \"Tolvex $version\"" "$source/man/tolvex.1" ||
+    { echo "the manual page is not of version $version:"; grep '^\.TH' "$source/man/tolvex.1"; exit 1; }
+
+# The copyright file holds the whole licence, under LICENSE's copyright line.
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+    { echo "copyright is not in the machine-readable format:"; cat "$doc/copyright"; exit 1; }
+grep -qx 'Copyright: 2026 the Tolvex developers' "$doc/copyright" ||
+    { echo "copyright lacks the copyright line:"; cat "$doc/copyright"; exit 1; }
+sed '1,/^License: /d; s/^ //; s/^\.$//' "$doc/copyright" >"$tmp/licence"
+sed '1,/^Copyright/d' "$source/LICENSE" | sed '1d' | diff -u - "$tmp/licence"
+
+# The changelog has every release of CHANGELOG.md, this one first.
+gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
+[ "$(head -n 1 "$tmp/changelog")" = "tolvex ($version) unstable; urgency=medium" ] ||
+    { echo "the changelog does not begin with $version:"; head -n 3 "$tmp/changelog"; exit 1; }
+releases=$(grep -c '^## ' "$source/CHANGELOG.md")
+[ "$(grep -c '^tolvex (' "$tmp/changelog")" -eq "$releases" ] &&
+    [ "$(grep -c '^ -- .*  [A-Z][a-z][a-z], [0-9]' "$tmp/changelog")" -eq "$releases" ] ||
+    { echo "expected $releases releases:"; cat "$tmp/changelog"; exit 1; }
