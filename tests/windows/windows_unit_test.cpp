@@ -42,6 +42,26 @@ TEST(Text, Utf16AndUtf8BothWaysAndLoneSurrogatesKept) {
     EXPECT_EQ(win_wide(bad.data(), bad.size()), L"x\uFFFD\uFFFD(");
 }
 
+TEST(Paths, FileCallsGetAbsolutePathsWithoutTheLengthLimit) {
+    struct { const char* path; const wchar_t* system; } cases[] = {
+        {"C:\\packs\\a.mox", L"\\\\?\\C:\\packs\\a.mox"},
+        {"C:/packs/./old/../a.mox", L"\\\\?\\C:\\packs\\a.mox"},
+        {"\\\\server\\share\\a.mox", L"\\\\?\\UNC\\server\\share\\a.mox"},
+        {"\\\\?\\C:\\x\\y", L"\\\\?\\C:\\x\\y"},  // the system's own form stays
+        {"\\\\.\\COM1", L"\\\\.\\COM1"},
+        {"C:\\out\\NAME. ", L"\\\\?\\C:\\out\\NAME"},
+        {"C:\\d\u00E9\\\u2554.TXT", L"\\\\?\\C:\\d\u00E9\\\u2554.TXT"},
+        {"", L""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(win_system_path(c.path), c.system) << c.path;
+    std::wstring here = win_system_path("out\\A.TXT");
+    EXPECT_EQ(here.compare(0, 4, L"\\\\?\\"), 0);
+    EXPECT_EQ(here.substr(here.size() - 10), L"\\out\\A.TXT");
+    std::string deep(300, 'd');
+    EXPECT_EQ(win_system_path("C:\\" + deep + "\\f"), L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\f");
+}
+
 // The four name rules: the base name after the last "\", "/" or ":",
 // forbidden characters as "_", trailing dots and blanks dropped, and the
 // names of devices refused like "." and "..".

@@ -9,7 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-static std::wstring system_path(const std::string& path) {
+std::wstring win_system_path(const std::string& path) {
     if (path.empty())
         return std::wstring();
     std::wstring given = win_wide(path.data(), path.size());
@@ -73,7 +73,7 @@ static HANDLE output_handle = INVALID_HANDLE_VALUE;
 // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS, so it is
 // refused here as on Linux.
 bool plat_pack_open(const std::string& path) {
-    std::wstring p = system_path(path);
+    std::wstring p = win_system_path(path);
     if (p.empty())
         return false;
     HANDLE h = CreateFileW(p.c_str(), GENERIC_READ,
@@ -111,7 +111,7 @@ void plat_pack_close() {
 
 // The attributes of a link are its own, so a dangling one exists too.
 bool plat_exists(const std::string& path) {
-    std::wstring p = system_path(path);
+    std::wstring p = win_system_path(path);
     return !p.empty() && GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -188,7 +188,7 @@ static PlatCreate replace_existing(const std::wstring& p) {
 }
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {
-    std::wstring p = system_path(path);
+    std::wstring p = win_system_path(path);
     if (p.empty())
         return plat_not_created;
     // Where nothing is in the way, as for most files, one exclusive

@@ -11,6 +11,11 @@
 std::string win_utf8(const wchar_t* w, size_t n);
 std::wstring win_wide(const char* s, size_t n);
 
+// A path as the file calls get it: absolute, with the \\?\ prefix that lifts
+// the length limit (\\?\UNC\ for a network path); a device's path as it is.
+// Empty when the system can't make it absolute.
+std::wstring win_system_path(const std::string& path);
+
 // The command line split as the C runtime of Windows splits it: blanks and
 // tabs separate, double quotes group, backslashes escape only a double
 // quote; the program's name, first, ends at the first blank or the closing
