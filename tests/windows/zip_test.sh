@@ -25,6 +25,5 @@ for f in README.txt:README.md LICENSE.txt:LICENSE; do
   [ "$lf" -gt 0 ] && [ "$lf" = "$crlf" ] || { echo "$got: $lf line ends, $crlf of them CR LF"; exit 1; }
 done
 grep -q '<title>TOLVEX(1)</title>' "$out/x/tolvex.html" || { echo "tolvex.html is not the manual page"; exit 1; }
-cmp -s "$out/x/tolvex.exe" "$build/tolvex.exe" || [ "$(head -c2 "$out/x/tolvex.exe")" = "MZ" ] ||
-  { echo "tolvex.exe is not the program"; exit 1; }
+[ "$(head -c2 "$out/x/tolvex.exe")" = "MZ" ] || { echo "tolvex.exe is not a program"; exit 1; }
 echo "zip: $list"

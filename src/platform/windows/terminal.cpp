@@ -76,12 +76,11 @@ static bool cursor_of(HANDLE h, COORD* at) {
 }
 
 // The console acts on the bell, the tab and the carriage return itself.
-// The backspace is moved here, as the console would otherwise go back
-// into the row above; so is the direct console's line feed, which the
-// console makes a new line at the left edge: a new line, scrolling at the
-// bottom, then back to the column. Nothing written here is an escape
-// sequence, so a console with virtual-terminal processing on shows the
-// same.
+// The backspace is done here, so that it stops at the left edge in every
+// console; so is the direct console's line feed, which a console makes a
+// new line at the left edge: a new line, scrolling at the bottom, then
+// back to the column. Nothing written here is an escape sequence, so a
+// console with virtual-terminal processing on shows the same.
 void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     HANDLE h = handle_of(c);
     size_t start = 0;
