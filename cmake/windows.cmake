@@ -8,8 +8,12 @@ target_compile_definitions(tolvex_core PRIVATE _WIN32_WINNT=0x0A00)
 # runtime and the thread library are linked in.
 target_link_options(tolvex PRIVATE -static)
 
-if(BUILD_TESTING)
+# The tests build GoogleTest from its sources (Debian: googletest).
+set(TOLVEX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(BUILD_TESTING AND EXISTS ${TOLVEX_GTEST_SOURCE}/CMakeLists.txt)
   add_subdirectory(tests/windows)
+elseif(BUILD_TESTING)
+  message(STATUS "No GoogleTest sources in ${TOLVEX_GTEST_SOURCE}: the tests are left out")
 endif()
 
 # ---- The zip: `cpack -G ZIP` in the build directory. The texts get CR LF
