@@ -28,7 +28,7 @@ static Fixture pack_of(const std::vector<PackEntry>& entries, const std::string&
 }
 
 static std::string head(const Fixture& f) {
-    return banner_text + packed_by + "\xFE Extracting to " + f.dest + "/\r\n";
+    return banner_text + packed_by + "\xFE Extracting to " + f.dest + sep + "\r\n";
 }
 
 static std::string question(const std::string& path) {
@@ -58,7 +58,8 @@ TEST(Extract, DataIsDecodedByteExactAcrossBlockEdges) {
     }
 }
 
-TEST(Extract, OnlyTheBaseNameIsUsedSoNothingLandsOutsideTheDestination) {
+// The Windows build also cuts at the colon (tests/wine).
+LINUX_ONLY_TEST(Extract, OnlyTheBaseNameIsUsedSoNothingLandsOutsideTheDestination) {
     Fixture f = pack_of({{"DOCS\\README.TXT", "1"}, {"..\\..\\UP.TXT", "2"}, {"../../UP2", "3"},
                          {"/tmp/ABS", "4"}, {"C:DRIVE.TXT", "5"}});
     RunResult r = run_tolvex({f.pack, f.dest});
@@ -83,7 +84,7 @@ TEST(Extract, UnusableBaseNamesFailLikeAFailedCreation) {
         RunResult r = run_tolvex({f.pack, f.dest});
         std::string base = name == "X\\." ? "." : name == "DOCS\\" ? "" : name;
         EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, head(f) + "\xFE Unable to extract " + f.dest + "/" + base + "\r\n" +
+        EXPECT_EQ(r.out, head(f) + "\xFE Unable to extract " + f.dest + sep + base + "\r\n" +
                              "\xFE Tolvex: 2 file(s) processed.\r\n");
         EXPECT_EQ(r.err, "") << "no question for a name that can't be written";
         EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
@@ -92,8 +93,8 @@ TEST(Extract, UnusableBaseNamesFailLikeAFailedCreation) {
         Fixture g = pack_of({{name, "data"}, {"NEXT", "n"}});
         RunResult w = run_tolvex({g.pack, g.dest});
         EXPECT_EQ(w.status, 5);
-        EXPECT_EQ(w.out, head(g) + "\xFE Unable to extract " + g.dest + "/" + base + "\r\n" +
-                             "\xFE Error writing file '" + g.dest + "/" + base + "'\r\n");
+        EXPECT_EQ(w.out, head(g) + "\xFE Unable to extract " + g.dest + sep + base + "\r\n" +
+                             "\xFE Error writing file '" + g.dest + sep + base + "'\r\n");
         EXPECT_FALSE(path_exists(g.dest + "/NEXT"));
     }
 }
@@ -113,7 +114,7 @@ TEST(Question, AnswersFromInputDecideEachExistingFile) {
         write_file(f.dest + "/A.TXT", "old");
         RunResult r = run_tolvex({f.pack, f.dest}, c.input);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, question(f.dest + "/A.TXT")) << c.input;
+        EXPECT_EQ(r.err, question(f.dest + sep + "A.TXT")) << c.input;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), c.replaced ? "new" : "old") << c.input;
         EXPECT_EQ(r.out, head(f) + "\xFE Tolvex: 1 file(s) processed.\r\n");
     }
@@ -133,11 +134,11 @@ TEST(Question, EachAnswerIsOneKeySoOneInputAnswersInTurn) {
 TEST(Question, SameBaseNameTwiceAsksForTheSecond) {
     Fixture f = pack_of({{"ONE\\SAME.TXT", "first"}, {"TWO\\SAME.TXT", "second"}});
     RunResult r = run_tolvex({f.pack, f.dest}, "n");
-    EXPECT_EQ(r.err, question(f.dest + "/SAME.TXT"));
+    EXPECT_EQ(r.err, question(f.dest + sep + "SAME.TXT"));
     EXPECT_EQ(read_file(f.dest + "/SAME.TXT"), "first");
 }
 
-TEST(Question, ADirectoryOrADanglingLinkExistsToo) {
+LINUX_ONLY_TEST(Question, ADirectoryOrADanglingLinkExistsToo) {
     Fixture f = pack_of({{"SUB", "x"}, {"LINK", "y"}});
     mkdir((f.dest + "/SUB").c_str(), 0755);
     ASSERT_EQ(symlink((f.dir + "/nowhere").c_str(), (f.dest + "/LINK").c_str()), 0);
@@ -152,11 +153,11 @@ TEST(Question, AnsweringYesForADirectoryFailsTheCreation) {
     mkdir((f.dest + "/SUB").c_str(), 0755);
     RunResult r = run_tolvex({f.pack, f.dest}, "s");
     EXPECT_EQ(r.status, 5);
-    EXPECT_EQ(r.out, head(f) + "\xFE Unable to extract " + f.dest + "/SUB\r\n" +
-                         "\xFE Error writing file '" + f.dest + "/SUB'\r\n");
+    EXPECT_EQ(r.out, head(f) + "\xFE Unable to extract " + f.dest + sep + "SUB\r\n" +
+                         "\xFE Error writing file '" + f.dest + sep + "SUB'\r\n");
 }
 
-TEST(Links, ALinkIsReplacedNeverWrittenThrough) {
+LINUX_ONLY_TEST(Links, ALinkIsReplacedNeverWrittenThrough) {
     Fixture f = pack_of({{"LINK", "new"}, {"DANGLING", "new2"}});
     write_file(f.dir + "/target", "keep");
     ASSERT_EQ(symlink((f.dir + "/target").c_str(), (f.dest + "/LINK").c_str()), 0);
@@ -181,7 +182,7 @@ TEST(Links, ThePackItselfIsNeverOpenedForWriting) {
     for (const std::string& dest : {f.dest, f.dir}) {
         RunResult r = run_tolvex({f.pack, dest}, "ss");
         EXPECT_EQ(r.status, 0);
-        std::string self = dest == f.dest ? dest + "/HARD.MOX" : dest + "/test.mox";
+        std::string self = dest + sep + (dest == f.dest ? "HARD.MOX" : "test.mox");
         EXPECT_NE(r.out.find("\xFE Unable to extract " + self + "\r\n"), std::string::npos);
         EXPECT_NE(r.err.find(question(self)), std::string::npos);
         EXPECT_EQ(read_file(f.pack), before);
@@ -200,7 +201,7 @@ TEST(Checksum, ABadNameIsPassedOverAndTheNextEntryStillComes) {
     EXPECT_EQ(list_dir(f.dest), std::vector<std::string>{"GOOD"});
 }
 
-TEST(Checksum, ABadNameOnAPipeIsReadThroughNotTakenForHeaders) {
+LINUX_ONLY_TEST(Checksum, ABadNameOnAPipeIsReadThroughNotTakenForHeaders) {
     std::string bad = entry_bytes({"EVIL", entry_bytes({"HIDDEN", "x"})});
     bad[0] ^= 1;
     Fixture f = pack_of({});
@@ -235,7 +236,7 @@ TEST(ShortPack, OnlyTheBytesThatArrivedAreWrittenAndTheRunEndsWithThree) {
                 write_file(f.dest + "/CUT.BIN", "old");
             RunResult r = run_tolvex({f.pack, f.dest}, answer);
             EXPECT_EQ(r.status, 3) << c.size;
-            EXPECT_EQ(r.out, head(f) + "\xFE Unexpected end of pack: " + f.dest + "/CUT.BIN has " +
+            EXPECT_EQ(r.out, head(f) + "\xFE Unexpected end of pack: " + f.dest + sep + "CUT.BIN has " +
                                  std::to_string(c.present) + " of " + std::to_string(c.size) +
                                  " bytes\r\n\xFE Tolvex: 1 file(s) processed.\r\n");
             EXPECT_EQ(read_file(f.dest + "/CUT.BIN"), *answer ? "old" : data.substr(0, c.present));
@@ -254,7 +255,7 @@ TEST(ShortPack, SizeNearFourGigabytesOnAShortPack) {
     EXPECT_EQ(read_file(f.dest + "/HUGE"), "abc");
 }
 
-TEST(WriteErrors, AFullDiskEndsTheRunWithFive) {
+LINUX_ONLY_TEST(WriteErrors, AFullDiskEndsTheRunWithFive) {
     // /dev/full takes the open and refuses every byte; a small entry is held
     // in the stream's buffer until the close, which must be checked.
     for (size_t size : {size_t{5}, size_t{40000}}) {
@@ -272,8 +273,8 @@ TEST(WriteErrors, ADestinationThatIsMissingOrReadOnly) {
     std::string missing = f.dir + "/missing";
     RunResult r = run_tolvex({f.pack, missing});
     EXPECT_EQ(r.status, 5);
-    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + missing + "/\r\n" +
-                         "\xFE Unable to extract " + missing + "/A\r\n" +
-                         "\xFE Error writing file '" + missing + "/A'\r\n");
+    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + missing + sep + "\r\n" +
+                         "\xFE Unable to extract " + missing + sep + "A\r\n" +
+                         "\xFE Error writing file '" + missing + sep + "A'\r\n");
     EXPECT_FALSE(path_exists(missing));
 }

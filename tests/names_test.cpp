@@ -26,7 +26,7 @@ static NameFixture names_pack(const std::vector<PackEntry>& entries) {
 }
 
 static std::string extracting(const std::string& shown_dest) {
-    return banner_text + packed_by + "\xFE Extracting to " + shown_dest + "/\r\n";
+    return banner_text + packed_by + "\xFE Extracting to " + shown_dest + sep + "\r\n";
 }
 
 static std::string processed(int n) {
@@ -84,6 +84,8 @@ TEST(Names, DestinationsReachTheFileSystemAsGivenAndShowInCp437) {
         {"plain-dir", "plain-dir"},
     };
     for (auto& c : cases) {
+        if (under_wine && c.name.find('\xFF') != std::string::npos)
+            continue;  // Windows has no names that are not Unicode
         NameFixture f = names_pack({{"A\xA5O.TXT", "one"}, {"B.TXT", "two"}});
         std::string dest = f.dir + "/" + c.name;
         ASSERT_EQ(mkdir(dest.c_str(), 0755), 0);
@@ -109,7 +111,7 @@ TEST(Names, TheQuestionIsForTheUtf8NameAndShowsItInCp437) {
         write_file(dest + "/\xA4.TXT", "raw");
         RunResult r = run_tolvex({f.pack, dest}, answer);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, question(f.dir + "/d\x82/A\xA5O.TXT")) << answer;
+        EXPECT_EQ(r.err, question(f.dir + "/d\x82" + sep + "A\xA5O.TXT")) << answer;
         EXPECT_EQ(r.out, extracting(f.dir + "/d\x82") + processed(2));
         EXPECT_EQ(read_file(dest + "/A\u00D1O.TXT"), *answer == 's' ? "new" : "old");
         EXPECT_EQ(read_file(dest + "/\u00F1.TXT"), "created");
@@ -128,7 +130,7 @@ TEST(Names, EveryMessageShowsCommandLineTextInCp437AndStoredNamesAsStored) {
     std::string missing = f.dir + "/d\u00E9-no";
     r = run_tolvex({f.pack, missing});
     EXPECT_EQ(r.status, 5);
-    std::string shown = f.dir + "/d\x82-no/\x90POCA.TXT";
+    std::string shown = f.dir + "/d\x82-no" + sep + "\x90POCA.TXT";
     EXPECT_EQ(r.out, extracting(f.dir + "/d\x82-no") + "\xFE Unable to extract " + shown +
                          "\r\n\xFE Error writing file '" + shown + "'\r\n");
 
@@ -141,7 +143,7 @@ TEST(Names, EveryMessageShowsCommandLineTextInCp437AndStoredNamesAsStored) {
     r = run_tolvex({f.pack, dest});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, extracting(f.dir + "/d\x82") + "\xFE Unexpected end of pack: " + f.dir +
-                         "/d\x82/A\xA5O.TXT has 2 of 10 bytes\r\n" + processed(1));
+                         "/d\x82" + sep + "A\xA5O.TXT has 2 of 10 bytes\r\n" + processed(1));
     EXPECT_EQ(read_file(dest + "/A\u00D1O.TXT"), "01");
 
     // A rejected name is shown as stored.
@@ -162,13 +164,14 @@ TEST(Names, ThePackUnderTheUtf8NameIsNeverOpenedForWriting) {
     std::string before = read_file(pack);
     RunResult r = run_tolvex({pack, dest}, "s");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, question(dest + "/\xA5.MOX"));
-    EXPECT_EQ(r.out, extracting(dest) + "\xFE Unable to extract " + dest + "/\xA5.MOX\r\n" +
+    EXPECT_EQ(r.err, question(dest + sep + "\xA5.MOX"));
+    EXPECT_EQ(r.out, extracting(dest) + "\xFE Unable to extract " + dest + sep + "\xA5.MOX\r\n" +
                          processed(1));
     EXPECT_EQ(read_file(pack), before);
 }
 
-TEST(Names, ANameTooLongOnceConvertedFailsLikeAnyCreation) {
+// Windows counts a name in UTF-16 units: there these 128 characters fit.
+LINUX_ONLY_TEST(Names, ANameTooLongOnceConvertedFailsLikeAnyCreation) {
     // 128 box-drawing bytes take 384 bytes of UTF-8, more than a file name
     // may hold.
     std::string stored(128, '\xC4');
@@ -185,7 +188,7 @@ TEST(Names, ANameTooLongOnceConvertedFailsLikeAnyCreation) {
 // On a terminal the same text is drawn: the question and the console lines
 // show the names rendered, aligned by the characters on screen, while
 // redirected standard output keeps code page 437 bytes.
-TEST(NamesTerminal, NamesAreDrawnOnTheTerminalAndKeptInCp437InTheLog) {
+LINUX_ONLY_TEST(NamesTerminal, NamesAreDrawnOnTheTerminalAndKeptInCp437InTheLog) {
     NameFixture f = names_pack({{"A\xA5O.TXT", "new"}, {"\xC9\xCD\xBB", "box"}});
     std::string dest = f.dir + "/d\u00E9";
     mkdir(dest.c_str(), 0755);

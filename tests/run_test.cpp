@@ -55,8 +55,9 @@ TEST(Arguments, DestinationGetsOneClosingSlash) {
     mkdir((dir + "/out").c_str(), 0755);
     for (std::string dest : {dir + "/out", dir + "/out/"}) {
         RunResult r = run_tolvex({pack, dest, "ignored", "too"});
+        std::string shown = dest.back() == '/' ? dest : dest + sep;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + dir + "/out/\r\n" +
+        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + shown + "\r\n" +
                              "\xFE Tolvex: 1 file(s) processed.\r\n");
         EXPECT_EQ(read_file(dir + "/out/A.TXT"), "a");
         unlink((dir + "/out/A.TXT").c_str());
@@ -134,7 +135,7 @@ TEST(Comment, OffsetBelowTheHeaderMeansNoComment) {
     std::string pack = pack_header_bytes(1, 100, "TESTER") + entry_bytes({"A.TXT", "abc"});
     RunResult r = run_tolvex({pack_in(dir, pack), dir});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + dir + "/\r\n" +
+    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + dir + sep + "\r\n" +
                          "\xFE Tolvex: 1 file(s) processed.\r\n");
     EXPECT_EQ(read_file(dir + "/A.TXT"), "abc");
 }
@@ -166,7 +167,7 @@ TEST(Totals, CountsEveryEntryWhoseHeaderWasRead) {
                         entry_bytes({"C", "3"});
     RunResult r = run_tolvex({pack_in(dir, three), dir});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + dir + "/\r\n" +
+    EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to " + dir + sep + "\r\n" +
                          "\xFE Bad filename 'BAD.TXT'; skipping file...\r\n" +
                          "\xFE Tolvex: 3 file(s) processed.\r\n");
     EXPECT_EQ(read_file(dir + "/C"), "3");

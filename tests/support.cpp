@@ -17,6 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef TOLVEX_WINE
+const bool under_wine = true;
+const std::string sep = "\\";
+#else
+const bool under_wine = false;
+const std::string sep = "/";
+#endif
+
 const std::string banner_text =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\r\n\r\n";
 
@@ -81,11 +89,18 @@ std::vector<std::string> list_dir(const std::string& dir) {
 
 void exec_tolvex(const std::vector<std::string>& args, const char* bin) {
     std::vector<char*> argv;
+#ifdef TOLVEX_WINE
+    // Wine makes the program's UTF-16 command line from the arguments in
+    // the locale's character set.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("WINEDEBUG", "-all", 0);
+    argv.push_back(const_cast<char*>(TOLVEX_WINE));
+#endif
     argv.push_back(const_cast<char*>(bin));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(bin, argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
 }
 

@@ -5,6 +5,22 @@
 #include <sys/types.h>
 #include <vector>
 
+// The program under test is this system's, or the Windows build run under
+// Wine (TOLVEX_WINE, the launcher), whose messages close a destination with
+// a backslash.
+extern const bool under_wine;
+extern const std::string sep;
+
+// A test of what only the Linux build does, or of what only a Linux file
+// system holds (symbolic links, FIFOs, devices, names that are not UTF-8,
+// which Wine shows as their targets, as something else or not at all):
+// the run of the Windows build leaves it out.
+#ifdef TOLVEX_WINE
+#define LINUX_ONLY_TEST(suite, name) [[maybe_unused]] static void suite##_##name##_linux_only()
+#else
+#define LINUX_ONLY_TEST(suite, name) TEST(suite, name)
+#endif
+
 struct RunResult {
     int status;       // exit status, or 128 + the signal that ended it
     std::string out;  // standard output, as bytes
@@ -29,7 +45,8 @@ RunResult run_tolvex_limited(const std::vector<std::string>& args, unsigned long
 // mode stops.
 RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& args);
 
-// Replaces the calling process, a test's child, with tolvex.
+// Replaces the calling process, a test's child, with tolvex (under Wine,
+// with Wine running tolvex.exe).
 [[noreturn]] void exec_tolvex(const std::vector<std::string>& args,
                               const char* bin = TOLVEX_BIN);
 

@@ -89,6 +89,13 @@ TEST(Headers, CommentLengthFollowsTheOffsetUpToTheLimit) {
     }
 }
 
+// The Windows build also cuts at the colon of a drive or a stream.
+#ifdef TOLVEX_TEST_WINDOWS
+static const bool windows_build = true;
+#else
+static const bool windows_build = false;
+#endif
+
 TEST(Names, BaseNameIsWhatFollowsTheLastSeparator) {
     struct { const char* stored; const char* base; bool usable; } cases[] = {
         {"README.TXT", "README.TXT", true},
@@ -98,7 +105,7 @@ TEST(Names, BaseNameIsWhatFollowsTheLastSeparator) {
         {"../../x", "x", true},
         {"/etc/passwd", "passwd", true},
         {"a\\b/c", "c", true},
-        {"C:FOO.TXT", "C:FOO.TXT", true},
+        {"C:FOO.TXT", windows_build ? "FOO.TXT" : "C:FOO.TXT", true},
         {"DOCS\\", "", false},
         {"..", "..", false},
         {"x\\..", "..", false},

@@ -9,7 +9,9 @@ EntryHeader entry_header;
 
 // Built twice, for AVX2 and for any x86-64, the one to use picked when the
 // program is loaded: the wider vectors halve the loop's share of the copy.
-#if defined(__x86_64__)
+// The pick needs the ELF loader's indirect functions, which Windows' PE
+// files lack; there the loop is built once.
+#if defined(__x86_64__) && defined(__ELF__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 static void swap_in_place(uint8_t* data, size_t n) {

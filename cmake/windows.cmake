@@ -1,0 +1,52 @@
+# The Windows build (cmake/mingw-w64.cmake): tolvex.exe, its tests under
+# Wine and the zip. Included from the top-level CMakeLists.txt.
+
+# UTF-8 and UTF-16, which every part of the Windows platform uses.
+target_sources(tolvex_core PRIVATE src/platform/windows/text.cpp)
+target_compile_definitions(tolvex_core PRIVATE _WIN32_WINNT=0x0A00)
+# One file that needs no DLL beyond those of Windows itself: the C++
+# runtime and the thread library are linked in.
+target_link_options(tolvex PRIVATE -static)
+
+# The tests build GoogleTest from its sources (Debian: googletest).
+set(TOLVEX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(BUILD_TESTING AND EXISTS ${TOLVEX_GTEST_SOURCE}/CMakeLists.txt)
+  add_subdirectory(tests/windows)
+elseif(BUILD_TESTING)
+  message(STATUS "No GoogleTest sources in ${TOLVEX_GTEST_SOURCE}: the tests are left out")
+endif()
+
+# ---- The zip: `cpack -G ZIP` in the build directory. The texts get CR LF
+# line ends, and the manual page comes as HTML.
+find_program(TOLVEX_MANDOC mandoc)
+if(NOT TOLVEX_MANDOC)
+  message(FATAL_ERROR "mandoc is needed for the manual page in the zip (Debian: mandoc)")
+endif()
+set(TOLVEX_ZIP_DIR ${PROJECT_BINARY_DIR}/zip)
+add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
+          -DOUT=${TOLVEX_ZIP_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE
+          -DOUT=${TOLVEX_ZIP_DIR}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/tolvex.html
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TOLVEX_ZIP_DIR}
+  COMMAND ${TOLVEX_MANDOC} -T html ${PROJECT_SOURCE_DIR}/man/tolvex.1 > ${TOLVEX_ZIP_DIR}/tolvex.html
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/tolvex.1)
+add_custom_target(zip_texts ALL DEPENDS
+  ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html)
+
+install(TARGETS tolvex RUNTIME DESTINATION .)
+install(FILES ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt
+              ${TOLVEX_ZIP_DIR}/tolvex.html DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME tolvex)
+set(CPACK_PACKAGE_VENDOR "The Tolvex developers")
+set(CPACK_PACKAGE_FILE_NAME tolvex-${PROJECT_VERSION}-win64)
+# Unpacked by Explorer into a folder named after the zip already.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

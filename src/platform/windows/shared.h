@@ -1,0 +1,26 @@
+// What the Windows side of the platform shares between its files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// UTF-8, the program's text, and UTF-16, the system's. A lone surrogate,
+// which Windows allows in names, keeps a 3-byte form of its own in UTF-8,
+// so that every name comes back whole; a byte that is not UTF-8 becomes
+// U+FFFD.
+std::string win_utf8(const wchar_t* w, size_t n);
+std::wstring win_wide(const char* s, size_t n);
+
+// A path as the file calls get it: absolute, with the \\?\ prefix that lifts
+// the length limit (\\?\UNC\ for a network path); a device's path as it is.
+// Empty when the system can't make it absolute.
+std::wstring win_system_path(const std::string& path);
+
+// The command line split as the C runtime of Windows splits it: blanks and
+// tabs separate, double quotes group, backslashes escape only a double
+// quote; the program's name, first, ends at the first blank or the closing
+// quote.
+std::vector<std::string> win_split_command_line(const wchar_t* line);
+
+// True while the program waits for a key at its question.
+extern volatile long win_keys_awaited;

@@ -1,0 +1,115 @@
+// What only the Windows build does: its command line, its name rules and
+// its conversions between UTF-8 and UTF-16.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/names.h"
+#include "platform/platform.h"
+#include "platform/windows/shared.h"
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, SplitAsTheCRuntimeSplitsIt) {
+    struct { const wchar_t* line; Args args; } cases[] = {
+        {L"tolvex", {"tolvex"}},
+        {L"tolvex  a\tb ", {"tolvex", "a", "b"}},
+        {L"tolvex \"my pack.mox\" \"out dir\\\\\"", {"tolvex", "my pack.mox", "out dir\\"}},
+        {L"tolvex C:\\packs\\a.mox out\\", {"tolvex", "C:\\packs\\a.mox", "out\\"}},
+        {L"tolvex a\\\\\\\"b c\\\\\"d e\"", {"tolvex", "a\\\"b", "c\\d e"}},
+        {L"tolvex \"\" x", {"tolvex", "", "x"}},
+        {L"tolvex \"a\"\"b\" c", {"tolvex", "a\"b", "c"}},
+        {L"tolvex ab\"c d\"ef", {"tolvex", "abc def"}},
+        {L"tolvex *.mox ?", {"tolvex", "*.mox", "?"}},  // no wildcard is expanded
+        {L"\"C:\\Program Files\\tolvex.exe\" p.mox", {"C:\\Program Files\\tolvex.exe", "p.mox"}},
+        {L"C:\\bin\\\"x y\".exe p", {"C:\\bin\\x y.exe", "p"}},
+        {L"tolvex \"unclosed quote", {"tolvex", "unclosed quote"}},
+        {L"tolvex pa\u00F1o.mox \u6F22", {"tolvex", "pa\u00F1o.mox", "\u6F22"}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(win_split_command_line(c.line), c.args) << std::string(c.line, c.line + wcslen(c.line));
+}
+
+TEST(Text, Utf16AndUtf8BothWaysAndLoneSurrogatesKept) {
+    std::wstring w = L"a\u00F1\u2554\U0001F600";
+    w += static_cast<wchar_t>(0xD800);  // a lone surrogate, allowed in a name
+    w += L"z";
+    std::string u = win_utf8(w.data(), w.size());
+    EXPECT_EQ(u, "a\u00F1\u2554\U0001F600\xED\xA0\x80z");
+    EXPECT_EQ(win_wide(u.data(), u.size()), w);
+    std::string bad = "x\xFF\xC3(";
+    EXPECT_EQ(win_wide(bad.data(), bad.size()), L"x\uFFFD\uFFFD(");
+}
+
+TEST(Paths, FileCallsGetAbsolutePathsWithoutTheLengthLimit) {
+    struct { const char* path; const wchar_t* system; } cases[] = {
+        {"C:\\packs\\a.mox", L"\\\\?\\C:\\packs\\a.mox"},
+        {"C:/packs/./old/../a.mox", L"\\\\?\\C:\\packs\\a.mox"},
+        {"\\\\server\\share\\a.mox", L"\\\\?\\UNC\\server\\share\\a.mox"},
+        {"\\\\?\\C:\\x\\y", L"\\\\?\\C:\\x\\y"},  // the system's own form stays
+        {"\\\\.\\COM1", L"\\\\.\\COM1"},
+        {"C:\\out\\NAME. ", L"\\\\?\\C:\\out\\NAME"},
+        {"C:\\d\u00E9\\\u2554.TXT", L"\\\\?\\C:\\d\u00E9\\\u2554.TXT"},
+        {"", L""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(win_system_path(c.path), c.system) << c.path;
+    std::wstring here = win_system_path("out\\A.TXT");
+    EXPECT_EQ(here.compare(0, 4, L"\\\\?\\"), 0);
+    EXPECT_EQ(here.substr(here.size() - 10), L"\\out\\A.TXT");
+    std::string deep(300, 'd');
+    EXPECT_EQ(win_system_path("C:\\" + deep + "\\f"), L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\f");
+}
+
+// The four name rules: the base name after the last "\", "/" or ":",
+// forbidden characters as "_", trailing dots and blanks dropped, and the
+// names of devices refused like "." and "..".
+TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
+    struct { const char* stored; const char* name; bool usable; } cases[] = {
+        {"C:README.TXT", "README.TXT", true},
+        {"C:\\WINDOWS\\WIN.INI", "WIN.INI", true},
+        {"FILE.TXT:stream", "stream", true},
+        {"D:", "", false},
+        {"a/b\\c:d", "d", true},
+        {"WHAT?.TXT", "WHAT_.TXT", true},
+        {"\"Q\"*<>|.BIN", "_Q_____.BIN", true},
+        {"README.", "README", true},
+        {"NAME. . ", "NAME", true},
+        {"  LEAD", "  LEAD", true},
+        {"...", "", false},
+        {". .", "", false},
+        {"..", "", false},
+        {"X\\.", "", false},
+        {"CON", "CON", false},
+        {"con", "con", false},
+        {"Nul.txt", "Nul.txt", false},
+        {"AUX .TXT", "AUX .TXT", false},
+        {"PRN.tar.gz", "PRN.tar.gz", false},
+        {"COM1", "COM1", false},
+        {"lpt9.doc", "lpt9.doc", false},
+        {"COM0", "COM0", false},
+        {"COM\xFD", "COM\u00B2", false},  // the superscript two of code page 437
+        {"CONIN$", "CONIN$", false},
+        {"conout$.x", "conout$.x", false},
+        {"CONSOLE", "CONSOLE", true},
+        {"COM10", "COM10", true},
+        {"LPT", "LPT", true},
+        {"NULL.TXT", "NULL.TXT", true},
+        {"XCON", "XCON", true},
+        {"CON_", "CON_", true},
+        {"A\xA5O.TXT", "A\u00D1O.TXT", true},
+    };
+    for (auto& c : cases) {
+        std::string name = plat_file_name(file_name_of(base_name(c.stored)));
+        EXPECT_EQ(name, c.name) << c.stored;
+        EXPECT_EQ(plat_name_usable(name), c.usable) << c.stored;
+    }
+}
+
+TEST(WindowsNames, DestinationsEndInEitherSlash) {
+    EXPECT_EQ(plat_dir_separator(), '\\');
+    EXPECT_TRUE(plat_is_dir_separator('\\'));
+    EXPECT_TRUE(plat_is_dir_separator('/'));
+    EXPECT_FALSE(plat_is_dir_separator(':'));
+}

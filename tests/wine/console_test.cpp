@@ -1,0 +1,293 @@
+// tolvex.exe on a console: under a pseudo-terminal Wine gives the program a
+// console, CONOUT$ included, and draws that console's screen on the
+// terminal. The tests read the screen back, the glyphs and the lines where
+// they stand, answer the question with keys, and look at the terminal's
+// modes afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "packwriter.h"
+#include "support.h"
+
+namespace {
+
+// The screen that the bytes sent to the terminal leave: Wine's console
+// sends text, carriage returns, line feeds and backspaces, and a few
+// control sequences (cursor moves, erasing to the end of the row); colours
+// and the cursor's visibility don't change the text. Each cell holds one
+// character as UTF-8.
+struct Screen {
+    int rows = 25;
+    int cols = 200;  // the size pty_start gives the terminal
+    std::vector<std::vector<std::string>> cells;
+    int row = 0;
+    int col = 0;
+};
+
+void line_feed(Screen& s) {
+    if (s.row + 1 < s.rows) {
+        s.row++;
+        return;
+    }
+    s.cells.erase(s.cells.begin());
+    s.cells.push_back(std::vector<std::string>(s.cols, " "));
+}
+
+void erase(Screen& s, int r, int from, int to) {
+    for (int c = from; c < to && c < s.cols; c++)
+        s.cells[r][c] = " ";
+}
+
+// Applies one control sequence ESC [ params final.
+void csi(Screen& s, const std::string& params, char final) {
+    std::vector<int> n;
+    int v = -1;
+    for (char c : params) {
+        if (c >= '0' && c <= '9') {
+            v = (v < 0 ? 0 : v * 10) + (c - '0');
+        } else if (c == ';') {
+            n.push_back(v);
+            v = -1;
+        }
+    }
+    n.push_back(v);
+    auto arg = [&](size_t i, int dflt) { return i < n.size() && n[i] > 0 ? n[i] : dflt; };
+    if (!params.empty() && params[0] == '?')
+        return;  // modes: the cursor's visibility
+    switch (final) {
+    case 'A': s.row = std::max(0, s.row - arg(0, 1)); break;
+    case 'B': s.row = std::min(s.rows - 1, s.row + arg(0, 1)); break;
+    case 'C': s.col = std::min(s.cols - 1, s.col + arg(0, 1)); break;
+    case 'D': s.col = std::max(0, s.col - arg(0, 1)); break;
+    case 'G': s.col = std::min(s.cols - 1, arg(0, 1) - 1); break;
+    case 'd': s.row = std::min(s.rows - 1, arg(0, 1) - 1); break;
+    case 'H': case 'f':
+        s.row = std::min(s.rows - 1, arg(0, 1) - 1);
+        s.col = std::min(s.cols - 1, arg(1, 1) - 1);
+        break;
+    case 'K': {
+        int mode = n[0] < 0 ? 0 : n[0];
+        erase(s, s.row, mode == 0 ? s.col : 0, mode == 1 ? s.col + 1 : s.cols);
+        break;
+    }
+    case 'J': {
+        int mode = n[0] < 0 ? 0 : n[0];
+        for (int r = 0; r < s.rows; r++)
+            if ((mode == 0 && r > s.row) || (mode == 1 && r < s.row) || mode >= 2)
+                erase(s, r, 0, s.cols);
+        if (mode == 0)
+            erase(s, s.row, s.col, s.cols);
+        break;
+    }
+    case 'X': erase(s, s.row, s.col, s.col + arg(0, 1)); break;
+    default: break;  // colours
+    }
+}
+
+Screen screen_of(const std::string& bytes) {
+    Screen s;
+    s.cells.assign(s.rows, std::vector<std::string>(s.cols, " "));
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E))
+                j++;
+            if (j < bytes.size())
+                csi(s, bytes.substr(i + 2, j - i - 2), bytes[j]);
+            i = j + 1;
+        } else if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            size_t j = bytes.find('\a', i);  // a title: not on the screen
+            i = j == std::string::npos ? bytes.size() : j + 1;
+        } else if (b == '\r') {
+            s.col = 0;
+            i++;
+        } else if (b == '\n') {
+            line_feed(s);
+            i++;
+        } else if (b == '\b') {
+            s.col = std::max(0, s.col - 1);
+            i++;
+        } else if (b < 0x20) {
+            i++;
+        } else {
+            size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            if (s.col >= s.cols) {
+                s.col = 0;
+                line_feed(s);
+            }
+            s.cells[s.row][s.col++] = bytes.substr(i, len);
+            i += len;
+        }
+    }
+    return s;
+}
+
+// The rows of the screen with their trailing blanks dropped, and the
+// blank rows at the bottom.
+std::vector<std::string> rows_of(const std::string& bytes) {
+    Screen s = screen_of(bytes);
+    std::vector<std::string> rows;
+    for (auto& cells : s.cells) {
+        std::string r;
+        for (auto& c : cells)
+            r += c;
+        r.erase(r.find_last_not_of(' ') + 1);
+        rows.push_back(r);
+    }
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+std::string all_rows(const std::vector<std::string>& rows) {
+    std::string t;
+    for (auto& r : rows)
+        t += r + "\n";
+    return t;
+}
+
+bool has_row(const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+const std::string square = "\u25A0";
+
+std::string right30(const std::string& path) {
+    return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
+}
+
+struct ConsoleFixture {
+    std::string dir;  // holds test.mox and out/; the program runs here
+    std::string dest;
+};
+
+ConsoleFixture console_pack(const std::string& comment, const std::vector<PackEntry>& entries) {
+    ConsoleFixture f;
+    f.dir = scratch_dir();
+    f.dest = f.dir + "/out";
+    mkdir(f.dest.c_str(), 0755);
+    write_file(f.dir + "/test.mox", make_pack(comment, "TESTER", entries));
+    return f;
+}
+
+struct Modes {
+    tcflag_t iflag, oflag, lflag;
+    bool operator==(const Modes& o) const {
+        return iflag == o.iflag && oflag == o.oflag && lflag == o.lflag;
+    }
+};
+
+Modes modes_of(const PtyRun& r) {
+    struct termios t;
+    tcgetattr(r.slave, &t);
+    return {t.c_iflag, t.c_oflag, t.c_lflag};
+}
+
+bool still_running(const PtyRun& r) {
+    int st;
+    return waitpid(r.pid, &st, WNOHANG) == 0;
+}
+
+}  // namespace
+
+// The direct console is CONOUT$: with standard output in a file, the
+// progress and result lines are on the screen and the file has exactly the
+// redirected bytes. A backspace moves one column left, a line feed one row
+// down in the same column.
+TEST(WineConsole, ResultLinesOnTheScreenWithOutputRedirected) {
+    std::string odd = "AB\x08" "C\x0A" "DE";
+    ConsoleFixture f = console_pack("COMMENT \xFE\n", {{"A.TXT", "abc"}, {odd, "x"}});
+    std::string log = f.dir + "/log";
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir, log);
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    std::string shown = "out\\" + odd;  // 11 characters, at column 19 of the 30
+    // The odd name's progress line takes two rows too; the result line
+    // writes over the second.
+    std::vector<std::string> want = {
+        square + " UnPacked " + right30("out\\A.TXT") + "    (3 bytes)",
+        square + " UnPacking out\\AC",
+        square + " UnPacked " + std::string(19, ' ') + "out\\AC",
+        std::string(36, ' ') + "DE    (1 bytes)",
+    };
+    EXPECT_EQ(rows, want) << all_rows(rows);
+    EXPECT_EQ(read_file(log), banner_text + "COMMENT \xFE\r\n\xFE File packed by TESTER\r\n" +
+                                  "\xFE Extracting to out\\\r\n" +
+                                  "\xFE Tolvex: 2 file(s) processed.\r\n");
+    EXPECT_EQ(list_dir(f.dest), (std::vector<std::string>{"A.TXT", "AB\u25D8C\u25D9DE"}));
+}
+
+// Standard output on the console: code page 437 drawn as its glyphs, an
+// escape byte of the comment as the arrow, so nothing clears the screen or
+// changes colour.
+TEST(WineConsole, TextIsDrawnAsGlyphsAndNoEscapeSequenceActs) {
+    // A backspace at the left edge stays there; the bell is heard, not seen.
+    std::string comment = "Hola \xAD" "amigo! \xA8Listo? \x1b[2J\x1b[31m \xB0\xDB\xC9\xCD\xBB\n"
+                          "\b\aedge\n";
+    ConsoleFixture f = console_pack(comment, {{"A.TXT", "x"}});
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir);
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    std::vector<std::string> want = {
+        " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers",
+        "",
+        "Hola \u00A1amigo! \u00BFListo? \u2190[2J\u2190[31m \u2591\u2588\u2554\u2550\u2557",
+        "edge",
+        square + " File packed by TESTER",
+        square + " Extracting to out\\",
+        square + " UnPacked " + right30("out\\A.TXT") + "    (1 bytes)",
+        square + " Tolvex: 1 file(s) processed.",
+    };
+    EXPECT_EQ(rows, want) << all_rows(rows);
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "x");
+}
+
+// The question on the console: keys without echo, a cursor key, a function
+// key and Ctrl-C ignored (Wine's console turns Ctrl-C into an event, which
+// the program drops at the question), and the terminal as it was when the
+// program ends. (A key typed before the question can't be tried here:
+// Wine's console leaves the terminal in line mode until the program reads,
+// so such a key reaches the console only after the question.)
+TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
+    ConsoleFixture f = console_pack("", {{"A.TXT", "new"}, {"B.TXT", "new"}});
+    write_file(f.dest + "/A.TXT", "old");
+    write_file(f.dest + "/B.TXT", "old");
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir);
+    Modes before = modes_of(r);
+    std::string asked = "\u00A1El fichero out\\A.TXT ya existe! \u00BFDesea sobreescribirlo? (s/n)";
+    ASSERT_TRUE(pty_wait_for(r, "(s/n)", 20000)) << r.seen;
+    usleep(300000);
+    std::vector<std::string> at_question = rows_of(r.seen);
+    EXPECT_TRUE(has_row(at_question, asked)) << all_rows(at_question);
+
+    pty_type(r, "x");
+    pty_type(r, "\x1b[A");
+    pty_type(r, "\x1bOP");
+    pty_type(r, "\x03");
+    pty_wait_for(r, "nothing comes", 700);
+    EXPECT_TRUE(still_running(r)) << "Ctrl-C ended the program";
+    EXPECT_EQ(rows_of(r.seen), at_question) << "keys must not be echoed";
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "old");
+
+    pty_type(r, "S");
+    ASSERT_TRUE(pty_wait_for(r, "B.TXT ya existe!", 20000)) << r.seen;
+    usleep(200000);
+    pty_type(r, "n");
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    EXPECT_EQ(modes_of(r), before);
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new");
+    EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_TRUE(has_row(rows, square + " UnPacked " + right30("out\\A.TXT") + "    (3 bytes)"))
+        << all_rows(rows);
+    EXPECT_TRUE(has_row(rows, square + " Skipped " + right30("out\\B.TXT") + "    (3 bytes)"))
+        << all_rows(rows);
+    EXPECT_TRUE(has_row(rows, square + " Tolvex: 2 file(s) processed.")) << all_rows(rows);
+}

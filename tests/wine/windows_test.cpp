@@ -1,0 +1,200 @@
+// What only the Windows build does, run under Wine: paths in their Windows
+// forms, the command line, and the name rules that keep a stored name from
+// reaching another drive, a stream or a device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "packwriter.h"
+#include "support.h"
+
+namespace {
+
+const std::string packed_by = "\xFE File packed by TESTER\r\n";
+
+struct Fixture {
+    std::string dir;   // holds the pack, and out/
+    std::string dest;  // dir/out
+    std::string pack;  // dir/test.mox
+};
+
+Fixture pack_of(const std::vector<PackEntry>& entries) {
+    Fixture f;
+    f.dir = scratch_dir();
+    f.dest = f.dir + "/out";
+    mkdir(f.dest.c_str(), 0755);
+    f.pack = f.dir + "/test.mox";
+    write_file(f.pack, make_pack("", "TESTER", entries));
+    return f;
+}
+
+// A Linux path as Windows names it under Wine, on its drive Z:.
+std::string windows_path(const std::string& path) {
+    std::string w = "Z:" + path;
+    std::replace(w.begin(), w.end(), '/', '\\');
+    return w;
+}
+
+std::string extracting(const std::string& shown) {
+    return banner_text + packed_by + "\xFE Extracting to " + shown + "\r\n";
+}
+
+std::string processed(int n) {
+    return "\xFE Tolvex: " + std::to_string(n) + " file(s) processed.\r\n";
+}
+
+std::string question(const std::string& shown) {
+    return "\r\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
+}
+
+}  // namespace
+
+TEST(WindowsPaths, DestinationGetsABackslashUnlessItEndsInEitherSlash) {
+    struct { std::string dest; std::string shown; } cases[] = {
+        {"out", "out\\"}, {"out\\", "out\\"}, {"out/", "out/"}, {".\\out", ".\\out\\"},
+    };
+    for (auto& c : cases) {
+        Fixture f = pack_of({{"DOCS\\README.TXT", "text"}});
+        write_file(f.dest + "/README.TXT", "old");
+        RunResult r = run_tolvex({"test.mox", c.dest}, "s", f.dir);
+        EXPECT_EQ(r.status, 0) << c.dest;
+        EXPECT_EQ(r.out, extracting(c.shown) + processed(1)) << c.dest;
+        EXPECT_EQ(r.err, question(c.shown + "README.TXT")) << c.dest;
+        EXPECT_EQ(read_file(f.dest + "/README.TXT"), "text");
+    }
+}
+
+TEST(WindowsPaths, DrivePathsAndMessagesAsGiven) {
+    Fixture f = pack_of({{"A.TXT", "a"}, {"B.TXT", "b"}});
+    std::string dest = windows_path(f.dest);
+    write_file(f.dest + "/B.TXT", "old");
+    RunResult r = run_tolvex({windows_path(f.pack), dest}, "n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, extracting(dest + "\\") + processed(2));
+    EXPECT_EQ(r.err, question(dest + "\\B.TXT"));
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
+    EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
+
+    RunResult missing = run_tolvex({windows_path(f.dir) + "\\none.mox"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, banner_text + "\xFE Unable to open '" + windows_path(f.dir) +
+                               "\\none.mox'\r\n\r\n");
+}
+
+// Past the 260 characters of the old limit, in the pack's path, the
+// destination and the joined output path.
+TEST(WindowsPaths, PathsOfAnyLength) {
+    Fixture f = pack_of({});
+    std::string deep = f.dir;
+    for (int i = 0; i < 3; i++) {
+        deep += "/" + std::string(100, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    std::string pack = deep + "/test.mox";
+    write_file(pack, make_pack("", "TESTER", {{"DOCS\\LONG.TXT", "long"}, {"SAME.TXT", "new"}}));
+    write_file(deep + "/SAME.TXT", "old");
+    std::string dest = windows_path(deep);
+    ASSERT_GT(dest.size(), 300u);
+    RunResult r = run_tolvex({windows_path(pack), dest}, "s");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, extracting(dest + "\\") + processed(2));
+    EXPECT_EQ(r.err, question(dest + "\\SAME.TXT"));
+    EXPECT_EQ(read_file(deep + "/LONG.TXT"), "long");
+    EXPECT_EQ(read_file(deep + "/SAME.TXT"), "new");
+}
+
+TEST(WindowsCommandLine, QuotesGroupAndWildcardsStayAsTyped) {
+    Fixture f = pack_of({{"A.TXT", "a"}});
+    RunResult glob = run_tolvex({"*.mox"}, "", f.dir);
+    EXPECT_EQ(glob.status, 2);
+    EXPECT_EQ(glob.out, banner_text + "\xFE Unable to open '*.mox'\r\n\r\n");
+
+    std::string spaced = f.dir + "/my dir \"q\"";
+    mkdir(spaced.c_str(), 0755);
+    RunResult r = run_tolvex({"test.mox", "my dir \"q\"\\"}, "", f.dir);
+    EXPECT_EQ(r.status, 5) << "a double quote can't stand in a Windows path";
+    RunResult s = run_tolvex({"test.mox", "my dir\\"}, "", f.dir);
+    EXPECT_EQ(s.status, 5);
+    EXPECT_EQ(s.out, extracting("my dir\\") + "\xFE Unable to extract my dir\\A.TXT\r\n" +
+                         "\xFE Error writing file 'my dir\\A.TXT'\r\n");
+    mkdir((f.dir + "/my dir").c_str(), 0755);
+    RunResult t = run_tolvex({"test.mox", "my dir"}, "", f.dir);
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(read_file(f.dir + "/my dir/A.TXT"), "a");
+}
+
+// Rule 1: the base name follows the last "\", "/" or ":", so no stored
+// name reaches another drive, a stream, or a folder outside.
+TEST(WindowsNames, TheColonCutsLikeTheSlashes) {
+    Fixture f = pack_of({{"C:README.TXT", "1"}, {"D:\\WIN\\SYS.INI", "2"}, {"DATA.TXT:hidden", "3"},
+                         {"..\\..\\UP.TXT", "4"}, {"/abs/ABS", "5"}, {"E:", ""}});
+    RunResult r = run_tolvex({f.pack, f.dest});
+    EXPECT_EQ(r.status, 0);
+    std::string d = f.dest + "\\";
+    EXPECT_EQ(r.out, extracting(d) + "\xFE Unable to extract " + d + "\r\n" + processed(6));
+    EXPECT_EQ(list_dir(f.dest),
+              (std::vector<std::string>{"ABS", "README.TXT", "SYS.INI", "UP.TXT", "hidden"}));
+    EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"}));
+    EXPECT_EQ(read_file(f.dest + "/README.TXT"), "1");
+    EXPECT_EQ(read_file(f.dest + "/hidden"), "3");
+}
+
+// Rule 2: a character Windows forbids becomes "_", trailing dots and
+// blanks go; the messages show the stored name, as everywhere.
+TEST(WindowsNames, ForbiddenCharactersAndTrailingDotsAreMended) {
+    Fixture f = pack_of({{"WHAT?.TXT", "q"}, {"A<B>C|D*E\"F", "all"}, {"README. .", "dots"},
+                         {"NEXT", "n"}});
+    write_file(f.dest + "/WHAT_.TXT", "old");
+    RunResult r = run_tolvex({f.pack, f.dest}, "s");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(4));
+    EXPECT_EQ(r.err, question(f.dest + "\\WHAT?.TXT"));
+    EXPECT_EQ(list_dir(f.dest),
+              (std::vector<std::string>{"A_B_C_D_E_F", "NEXT", "README", "WHAT_.TXT"}));
+    EXPECT_EQ(read_file(f.dest + "/WHAT_.TXT"), "q");
+    EXPECT_EQ(read_file(f.dest + "/A_B_C_D_E_F"), "all");
+    EXPECT_EQ(read_file(f.dest + "/README"), "dots");
+}
+
+// Rule 3: the names of devices and names left empty end like "." and "..":
+// no question, even where a file of that name exists, and "Unable to
+// extract"; with data, the run ends there. No byte goes to a device.
+TEST(WindowsNames, DeviceNamesAreNeverOpened) {
+    for (std::string name : {"CON", "nul.txt", "Aux.Dat", "COM1", "lpt9", "CONOUT$", "PRN .x",
+                             "COM\xFD", "...", " . "}) {
+        Fixture f = pack_of({{"DIR\\" + name, ""}, {"NEXT", "n"}});
+        write_file(f.dest + "/" + name, "a file, not a device");
+        RunResult r = run_tolvex({f.pack, f.dest}, "ssss");
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.out, extracting(f.dest + "\\") + "\xFE Unable to extract " + f.dest + "\\" +
+                             name + "\r\n" + processed(2))
+            << name;
+        EXPECT_EQ(read_file(f.dest + "/" + name), "a file, not a device") << name;
+        EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
+
+        Fixture g = pack_of({{name, "data"}, {"NEXT", "n"}});
+        RunResult w = run_tolvex({g.pack, g.dest});
+        EXPECT_EQ(w.status, 5) << name;
+        EXPECT_EQ(w.out, extracting(g.dest + "\\") + "\xFE Unable to extract " + g.dest + "\\" +
+                             name + "\r\n\xFE Error writing file '" + g.dest + "\\" + name + "'\r\n")
+            << name;
+        EXPECT_EQ(list_dir(g.dest), std::vector<std::string>{}) << name;
+    }
+}
+
+// Windows finds a name whatever its case: a second entry that differs
+// only in case is asked about, and the pack named so is still the pack.
+TEST(WindowsNames, NamesDifferingInCaseAreTheSameFile) {
+    Fixture f = pack_of({{"Read.Me", "first"}, {"READ.ME", "second"}, {"TEST.MOX", "would overwrite"}});
+    std::string before = read_file(f.pack);
+    RunResult r = run_tolvex({f.pack, f.dir}, "ns");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, question(f.dir + "\\READ.ME") + question(f.dir + "\\TEST.MOX"));
+    EXPECT_EQ(r.out, extracting(f.dir + "\\") + "\xFE Unable to extract " + f.dir +
+                         "\\TEST.MOX\r\n" + processed(3));
+    EXPECT_EQ(read_file(f.dir + "/Read.Me"), "first");
+    EXPECT_EQ(read_file(f.pack), before);
+}
