@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "packwriter.h"
@@ -197,4 +199,34 @@ TEST(WindowsNames, NamesDifferingInCaseAreTheSameFile) {
                          "\\TEST.MOX\r\n" + processed(3));
     EXPECT_EQ(read_file(f.dir + "/Read.Me"), "first");
     EXPECT_EQ(read_file(f.pack), before);
+}
+
+// The pack as standard input is never the keyboard. Wine hands a program a
+// Linux descriptor it can't identify, so cmd opens the pack here, as it
+// would on Windows; with no console the answer is "n". Read as keys, the
+// pack would answer with the "s" of its first stored name.
+TEST(WindowsKeys, ThePackAsStandardInputAnswersNothing) {
+    Fixture f = pack_of({{"s.TXT", "new"}, {"B.TXT", "new"}});
+    write_file(f.dest + "/B.TXT", "old");
+    // (cmd gets the line as one argument, so the program's path goes unquoted)
+    std::string line = windows_path(TOLVEX_BIN) + " test.mox out < test.mox > o.txt 2> e.txt";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+            chdir(f.dir.c_str()) != 0)
+            _exit(126);
+        execl(TOLVEX_WINE, TOLVEX_WINE, "cmd", "/c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(read_file(f.dir + "/o.txt"), extracting("out\\") + processed(2));
+    EXPECT_EQ(read_file(f.dir + "/e.txt"), question("out\\B.TXT"));
+    EXPECT_EQ(read_file(f.dest + "/s.TXT"), "new");
+    EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
 }

@@ -86,6 +86,11 @@ bool plat_pack_open(const std::string& path) {
     return true;
 }
 
+bool win_is_the_pack(HANDLE h) {
+    return pack_handle != INVALID_HANDLE_VALUE && h != nullptr && h != INVALID_HANDLE_VALUE &&
+           GetFileType(h) == FILE_TYPE_DISK && same_file(identity_of(h), pack_identity);
+}
+
 long plat_pack_read(uint8_t* to, size_t n) {
     DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
     DWORD got = 0;

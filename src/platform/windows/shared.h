@@ -22,5 +22,8 @@ std::wstring win_system_path(const std::string& path);
 // quote.
 std::vector<std::string> win_split_command_line(const wchar_t* line);
 
+// Whether the handle reads the open pack's file, under whatever name.
+bool win_is_the_pack(void* handle);
+
 // True while the program waits for a key at its question.
 extern volatile long win_keys_awaited;

@@ -123,6 +123,7 @@ void plat_channels_close() {
 volatile long win_keys_awaited;
 
 static HANDLE keys_handle = INVALID_HANDLE_VALUE;
+static HANDLE conin_handle = INVALID_HANDLE_VALUE;  // opened for one wait
 static DWORD saved_mode;
 static volatile long mode_changed;
 static bool keys_console;
@@ -138,6 +139,14 @@ void plat_terminal_restore() {
 void plat_keys_begin() {
     keys_console = false;
     keys_handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (win_is_the_pack(keys_handle)) {
+        // Never the pack's own bytes as answers: the console's keys, or
+        // none, which answers "n".
+        conin_handle = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+        keys_handle = conin_handle;
+    }
     if (keys_handle == nullptr || keys_handle == INVALID_HANDLE_VALUE ||
         !GetConsoleMode(keys_handle, &saved_mode))
         return;
@@ -156,6 +165,9 @@ void plat_keys_end() {
     plat_terminal_restore();
     win_keys_awaited = 0;
     keys_console = false;
+    if (conin_handle != INVALID_HANDLE_VALUE)
+        (void)CloseHandle(conin_handle);
+    conin_handle = INVALID_HANDLE_VALUE;
 }
 
 bool plat_question_hidden() { return keys_console && !err_tty; }
