@@ -291,3 +291,30 @@ TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
         << all_rows(rows);
     EXPECT_TRUE(has_row(rows, square + " Tolvex: 2 file(s) processed.")) << all_rows(rows);
 }
+
+// With standard error in a file (2> err.log), the question is drawn on
+// the console too, where its key is typed, and the file gets exactly the
+// bytes it always had. (With standard output redirected as well, Wine
+// gives the program no console at all, so "> run.log 2>&1" can't be tried
+// here.)
+TEST(WineConsole, TheQuestionIsOnTheScreenWhenStandardErrorIsNot) {
+    ConsoleFixture f = console_pack("", {{"A.TXT", "new"}});
+    write_file(f.dest + "/A.TXT", "old");
+    PtyIo io;
+    io.err = f.dir + "/err.log";
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir, io);
+    ASSERT_TRUE(pty_wait_for(r, "(s/n)", 20000)) << r.seen;
+    usleep(300000);
+    std::vector<std::string> at_question = rows_of(r.seen);
+    EXPECT_TRUE(has_row(at_question, "\u00A1El fichero out\\A.TXT ya existe! "
+                                     "\u00BFDesea sobreescribirlo? (s/n)"))
+        << all_rows(at_question);
+    pty_type(r, "s");
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    EXPECT_TRUE(has_row(rows_of(r.seen), square + " UnPacked " + right30("out\\A.TXT") +
+                                             "    (3 bytes)"))
+        << all_rows(rows_of(r.seen));
+    EXPECT_EQ(read_file(f.dir + "/err.log"), "\r\r\n\xAD" "El fichero out\\A.TXT ya existe! \xA8"
+                                             "Desea sobreescribirlo? (s/n) \r\r\n");
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new");
+}
