@@ -15,9 +15,10 @@
 // ---- Start and end of the process
 
 // The first call of the program: makes the standard channels safe to use
-// (one that is closed is opened on the null device, before anything else
-// is opened), has a write beyond a file-size limit fail rather than end the
-// process, and returns the arguments, the program's name first, as UTF-8.
+// (where the next file opened would take the number of a closed one, that
+// one is opened on the null device first), has a write beyond a file-size
+// limit fail rather than end the process, and returns the arguments, the
+// program's name first, as UTF-8.
 std::vector<std::string> plat_start(int argc, char** argv);
 
 // Signals and console events that end the program from outside (a
