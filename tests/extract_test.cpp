@@ -11,22 +11,6 @@
 
 static const std::string packed_by = "\xFE File packed by TESTER\r\n";
 
-struct Fixture {
-    std::string dir;   // holds the pack
-    std::string dest;  // where it is extracted
-    std::string pack;
-};
-
-static Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& tail = "") {
-    Fixture f;
-    f.dir = scratch_dir();
-    f.dest = f.dir + "/out";
-    mkdir(f.dest.c_str(), 0755);
-    f.pack = f.dir + "/test.mox";
-    write_file(f.pack, make_pack("", "TESTER", entries) + tail);
-    return f;
-}
-
 static std::string head(const Fixture& f) {
     return banner_text + packed_by + "\xFE Extracting to " + f.dest + sep + "\r\n";
 }

@@ -26,22 +26,6 @@ namespace {
 
 const std::string packed_by = "\xFE File packed by TESTER\r\n";
 
-struct Fixture {
-    std::string dir;   // holds the pack
-    std::string dest;  // where it is extracted
-    std::string pack;
-};
-
-Fixture pack_of(const std::vector<PackEntry>& entries) {
-    Fixture f;
-    f.dir = scratch_dir();
-    f.dest = f.dir + "/out";
-    mkdir(f.dest.c_str(), 0755);
-    f.pack = f.dir + "/test.mox";
-    write_file(f.pack, make_pack("", "TESTER", entries));
-    return f;
-}
-
 std::string head(const std::string& dest) {
     return banner_text + packed_by + "\xFE Extracting to " + dest + "/\r\n";
 }

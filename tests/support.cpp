@@ -53,6 +53,16 @@ std::string scratch_dir() {
     return tmpl;
 }
 
+Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& comment) {
+    Fixture f;
+    f.dir = scratch_dir();
+    f.dest = f.dir + "/out";
+    mkdir(f.dest.c_str(), 0755);
+    f.pack = f.dir + "/test.mox";
+    write_file(f.pack, make_pack(comment, "TESTER", entries));
+    return f;
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "packwriter.h"
+
 // The program under test is this system's, or the Windows build run under
 // Wine (TOLVEX_WINE, the launcher), whose messages close a destination with
 // a backslash.
@@ -52,6 +54,15 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
 
 // A new empty directory for one test.
 std::string scratch_dir();
+
+// A pack of the entries, packed by "TESTER", in a scratch directory of its
+// own: dir/test.mox, with dir/out made empty beside it.
+struct Fixture {
+    std::string dir;   // holds the pack
+    std::string dest;  // dir/out, where it is extracted
+    std::string pack;  // dir/test.mox
+};
+Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& comment = "");
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

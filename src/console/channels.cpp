@@ -126,13 +126,18 @@ void err_printf(const char* fmt, ...) {
 
 bool con_present() { return con_open; }
 
+static std::string console_rendering(const char* s, size_t n) {
+    std::string shown(render_room(n), '\0');
+    shown.resize(render_cp437(reinterpret_cast<const uint8_t*>(s), n, render_console, &shown[0]));
+    return shown;
+}
+
 void con_text(const char* s, size_t n) {
     if (!con_open)
         return;
     con_progress_flush();
-    std::string shown(render_room(n), '\0');
-    size_t m = render_cp437(reinterpret_cast<const uint8_t*>(s), n, render_console, &shown[0]);
-    plat_draw(plat_console, shown.data(), m);
+    std::string shown = console_rendering(s, n);
+    plat_draw(plat_console, shown.data(), shown.size());
 }
 
 void con_printf(const char* fmt, ...) {
@@ -152,9 +157,7 @@ void con_progress_head(const char* fmt, ...) {
     va_start(ap, fmt);
     std::string t = format(fmt, ap);
     va_end(ap);
-    progress_text.assign(render_room(t.size()), '\0');
-    progress_text.resize(render_cp437(reinterpret_cast<const uint8_t*>(t.data()), t.size(),
-                                      render_console, &progress_text[0]));
+    progress_text = console_rendering(t.data(), t.size());
 }
 
 void con_progress_flush() {

@@ -16,22 +16,6 @@ namespace {
 
 const std::string packed_by = "\xFE File packed by TESTER\r\n";
 
-struct Fixture {
-    std::string dir;   // holds the pack, and out/
-    std::string dest;  // dir/out
-    std::string pack;  // dir/test.mox
-};
-
-Fixture pack_of(const std::vector<PackEntry>& entries) {
-    Fixture f;
-    f.dir = scratch_dir();
-    f.dest = f.dir + "/out";
-    mkdir(f.dest.c_str(), 0755);
-    f.pack = f.dir + "/test.mox";
-    write_file(f.pack, make_pack("", "TESTER", entries));
-    return f;
-}
-
 // A Linux path as Windows names it under Wine, on its drive Z:.
 std::string windows_path(const std::string& path) {
     std::string w = "Z:" + path;
