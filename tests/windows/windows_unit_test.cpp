@@ -64,7 +64,8 @@ TEST(Paths, FileCallsGetAbsolutePathsWithoutTheLengthLimit) {
 
 // The four name rules: the base name after the last "\", "/" or ":",
 // forbidden characters as "_", trailing dots and blanks dropped, and the
-// names of devices refused like "." and "..".
+// names of devices given "_" after the device's part; only names no system
+// can hold are refused.
 TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
     struct { const char* stored; const char* name; bool usable; } cases[] = {
         {"C:README.TXT", "README.TXT", true},
@@ -81,17 +82,19 @@ TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
         {". .", "", false},
         {"..", "", false},
         {"X\\.", "", false},
-        {"CON", "CON", false},
-        {"con", "con", false},
-        {"Nul.txt", "Nul.txt", false},
-        {"AUX .TXT", "AUX .TXT", false},
-        {"PRN.tar.gz", "PRN.tar.gz", false},
-        {"COM1", "COM1", false},
-        {"lpt9.doc", "lpt9.doc", false},
-        {"COM0", "COM0", false},
-        {"COM\xFD", "COM\u00B2", false},  // the superscript two of code page 437
-        {"CONIN$", "CONIN$", false},
-        {"conout$.x", "conout$.x", false},
+        {"CON", "CON_", true},
+        {"con", "con_", true},
+        {"Nul.txt", "Nul_.txt", true},
+        {"AUX .TXT", "AUX_ .TXT", true},
+        {"PRN.tar.gz", "PRN_.tar.gz", true},
+        {"COM1", "COM1_", true},
+        {"com1.bas", "com1_.bas", true},
+        {"AUX.", "AUX_", true},
+        {"lpt9.doc", "lpt9_.doc", true},
+        {"COM0", "COM0_", true},
+        {"COM\xFD", "COM\u00B2_", true},  // the superscript two of code page 437
+        {"CONIN$", "CONIN$_", true},
+        {"conout$.x", "conout$_.x", true},
         {"CONSOLE", "CONSOLE", true},
         {"COM10", "COM10", true},
         {"LPT", "LPT", true},

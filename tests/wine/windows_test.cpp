@@ -144,21 +144,45 @@ TEST(WindowsNames, ForbiddenCharactersAndTrailingDotsAreMended) {
     EXPECT_EQ(read_file(f.dest + "/README"), "dots");
 }
 
-// Rule 3: the names of devices and names left empty end like "." and "..":
-// no question, even where a file of that name exists, and "Unable to
-// extract"; with data, the run ends there. No byte goes to a device.
-TEST(WindowsNames, DeviceNamesAreNeverOpened) {
-    for (std::string name : {"CON", "nul.txt", "Aux.Dat", "COM1", "lpt9", "CONOUT$", "PRN .x",
-                             "COM\xFD", "...", " . "}) {
+// Rule 3: a name Windows reserves for a device is made usable with "_"
+// after the device's part, and the messages show it as stored; a mapped
+// name that meets a file gets the question. No byte goes to a device, and
+// the entries after it are extracted.
+TEST(WindowsNames, DeviceNamesAreMadeFiles) {
+    struct { std::string stored; std::string made; } cases[] = {
+        {"CON", "CON_"}, {"nul.txt", "nul_.txt"}, {"Aux.Dat", "Aux_.Dat"}, {"COM1", "COM1_"},
+        {"lpt9", "lpt9_"}, {"CONOUT$", "CONOUT$_"}, {"PRN .x", "PRN_ .x"},
+        {"COM\xFD", "COM\u00B2_"},
+    };
+    for (auto& c : cases) {
+        Fixture f = pack_of({{"DIR\\" + c.stored, "data"}, {"NEXT", "n"}});
+        write_file(f.dest + "/" + c.made, "old");
+        RunResult r = run_tolvex({f.pack, f.dest}, "s");
+        EXPECT_EQ(r.status, 0) << c.stored;
+        EXPECT_EQ(r.err, question(f.dest + "\\" + c.stored)) << c.stored;
+        EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(2)) << c.stored;
+        EXPECT_EQ(read_file(f.dest + "/" + c.made), "data") << c.stored;
+        EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
+    }
+    Fixture g = pack_of({{"AUX.TXT", "a"}, {"CON", "c"}, {"NEXT", "n"}});
+    RunResult w = run_tolvex({g.pack, g.dest});
+    EXPECT_EQ(w.status, 0);
+    EXPECT_EQ(w.out, extracting(g.dest + "\\") + processed(3));
+    EXPECT_EQ(list_dir(g.dest), (std::vector<std::string>{"AUX_.TXT", "CON_", "NEXT"}));
+}
+
+// Names left empty by the rules end like "." and "..": no question, even
+// where a file of that name exists, and "Unable to extract"; with data,
+// the run ends there.
+TEST(WindowsNames, NamesLeftEmptyAreRefused) {
+    for (std::string name : {"...", " . "}) {
         Fixture f = pack_of({{"DIR\\" + name, ""}, {"NEXT", "n"}});
-        write_file(f.dest + "/" + name, "a file, not a device");
         RunResult r = run_tolvex({f.pack, f.dest}, "ssss");
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
         EXPECT_EQ(r.out, extracting(f.dest + "\\") + "\xFE Unable to extract " + f.dest + "\\" +
                              name + "\r\n" + processed(2))
             << name;
-        EXPECT_EQ(read_file(f.dest + "/" + name), "a file, not a device") << name;
         EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
 
         Fixture g = pack_of({{name, "data"}, {"NEXT", "n"}});
