@@ -1,5 +1,5 @@
-// What only the Windows build does: its command line, its name rules and
-// its conversions between UTF-8 and UTF-16.
+// What only the Windows build does: its command line, its name rules, its
+// conversions between UTF-8 and UTF-16, and which keys are Alt chords.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,9 @@
 #include "pack/names.h"
 #include "platform/platform.h"
 #include "platform/windows/shared.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 using Args = std::vector<std::string>;
 
@@ -115,4 +118,22 @@ TEST(WindowsNames, DestinationsEndInEitherSlash) {
     EXPECT_TRUE(plat_is_dir_separator('\\'));
     EXPECT_TRUE(plat_is_dir_separator('/'));
     EXPECT_FALSE(plat_is_dir_separator(':'));
+}
+
+// A key typed with Alt answers nothing; AltGr (the right Alt with Ctrl),
+// Shift and the lock keys leave a key as it is.
+TEST(Keys, AltHeldUnlessItIsAltGr) {
+    struct { unsigned long state; bool alt; } cases[] = {
+        {0, false},
+        {SHIFT_PRESSED | CAPSLOCK_ON | NUMLOCK_ON, false},
+        {LEFT_ALT_PRESSED, true},
+        {RIGHT_ALT_PRESSED, true},
+        {LEFT_ALT_PRESSED | SHIFT_PRESSED | CAPSLOCK_ON, true},
+        {LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED, true},
+        {RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, false},
+        {RIGHT_ALT_PRESSED | RIGHT_CTRL_PRESSED | SHIFT_PRESSED, false},
+        {LEFT_CTRL_PRESSED, false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(win_alt_held(c.state), c.alt) << std::hex << c.state;
 }

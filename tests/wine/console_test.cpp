@@ -250,9 +250,9 @@ TEST(WineConsole, TextIsDrawnAsGlyphsAndNoEscapeSequenceActs) {
 }
 
 // The question on the console: keys without echo, a cursor key, a function
-// key and Ctrl-C ignored (Wine's console turns Ctrl-C into an event, which
-// the program drops at the question), and the terminal as it was when the
-// program ends. (A key typed before the question can't be tried here:
+// key, Alt with S or N, and Ctrl-C ignored (Wine's console turns Ctrl-C into
+// an event, which the program drops at the question), and the terminal as
+// it was when the program ends. (A key typed before the question can't be tried here:
 // Wine's console leaves the terminal in line mode until the program reads,
 // so such a key reaches the console only after the question.)
 TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
@@ -271,8 +271,12 @@ TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
     pty_type(r, "\x1b[A");
     pty_type(r, "\x1bOP");
     pty_type(r, "\x03");
+    // Alt with a letter: a terminal sends ESC and the letter, and Wine's
+    // console reports the letter with Alt held.
+    for (const char* alt : {"\x1bs", "\x1bS", "\x1bn", "\x1bN"})
+        pty_type(r, alt);
     pty_wait_for(r, "nothing comes", 700);
-    EXPECT_TRUE(still_running(r)) << "Ctrl-C ended the program";
+    EXPECT_TRUE(still_running(r)) << "Ctrl-C or an Alt key ended the question";
     EXPECT_EQ(rows_of(r.seen), at_question) << "keys must not be echoed";
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "old");
 

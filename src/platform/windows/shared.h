@@ -25,5 +25,9 @@ std::vector<std::string> win_split_command_line(const wchar_t* line);
 // Whether the handle reads the open pack's file, under whatever name.
 bool win_is_the_pack(void* handle);
 
+// Whether a key event's control-key state holds Alt as Alt: AltGr (the
+// right Alt with Ctrl) is not.
+bool win_alt_held(unsigned long state);
+
 // True while the program waits for a key at its question.
 extern volatile long win_keys_awaited;

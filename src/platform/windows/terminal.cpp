@@ -172,6 +172,16 @@ void plat_keys_end() {
 
 bool plat_question_hidden() { return keys_console && !err_tty; }
 
+// Alt with a letter is no character on DOS (it comes as an extended key),
+// and is none here; AltGr, the right Alt with Ctrl, types characters on
+// many layouts and stays a key like any other.
+bool win_alt_held(unsigned long state) {
+    const unsigned long ctrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+    if ((state & RIGHT_ALT_PRESSED) && (state & ctrl))
+        return false;
+    return (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+}
+
 int plat_read_key() {
     if (!keys_console) {
         unsigned char b;
@@ -189,8 +199,8 @@ int plat_read_key() {
         if (got != 1 || r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown)
             continue;  // releases, the mouse, focus and size changes
         wchar_t ch = r.Event.KeyEvent.uChar.UnicodeChar;
-        if (ch == 0)
-            return plat_key_ignored;  // function, cursor and shift keys
+        if (ch == 0 || win_alt_held(r.Event.KeyEvent.dwControlKeyState))
+            return plat_key_ignored;  // function, cursor, shift and Alt keys
         return static_cast<uint16_t>(ch);
     }
 }
