@@ -9,6 +9,21 @@ target_compile_definitions(tolvex_core PRIVATE _WIN32_WINNT=0x0A00)
 # runtime and the thread library are linked in.
 target_link_options(tolvex PRIVATE -static)
 
+# What Explorer's Properties and installers read from the file, through
+# windres: the version resource, with the project's version and the
+# copyright line of LICENSE, and the manifest (packaging/windows/).
+enable_language(RC)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE TOLVEX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT TOLVEX_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no copyright line for the version resource")
+endif()
+string(REPLACE "\"" "\"\"" TOLVEX_COPYRIGHT "${TOLVEX_COPYRIGHT}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+set(TOLVEX_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/tolvex.manifest)
+configure_file(packaging/windows/tolvex.rc.in ${PROJECT_BINARY_DIR}/tolvex.rc @ONLY)
+target_sources(tolvex PRIVATE ${PROJECT_BINARY_DIR}/tolvex.rc)
+set_property(SOURCE ${PROJECT_BINARY_DIR}/tolvex.rc APPEND PROPERTY OBJECT_DEPENDS ${TOLVEX_MANIFEST})
+
 # The tests build GoogleTest from its sources (Debian: googletest).
 set(TOLVEX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(BUILD_TESTING AND EXISTS ${TOLVEX_GTEST_SOURCE}/CMakeLists.txt)
