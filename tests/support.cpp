@@ -97,6 +97,12 @@ std::vector<std::string> list_dir(const std::string& dir) {
     return names;
 }
 
+std::string windows_path(const std::string& path) {
+    std::string w = "Z:" + path;
+    std::replace(w.begin(), w.end(), '/', '\\');
+    return w;
+}
+
 void exec_tolvex(const std::vector<std::string>& args, const char* bin) {
     std::vector<char*> argv;
 #ifdef TOLVEX_WINE
@@ -274,7 +280,7 @@ static void pty_go(PtyRun& r) {
         _exit(126);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0)
         _exit(126);
-    exec_tolvex(args);
+    exec_tolvex(args, io.bin);
 }
 
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd,

@@ -52,6 +52,9 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
 [[noreturn]] void exec_tolvex(const std::vector<std::string>& args,
                               const char* bin = TOLVEX_BIN);
 
+// A Linux path as Windows names it under Wine, on its drive Z:.
+std::string windows_path(const std::string& path);
+
 // A new empty directory for one test.
 std::string scratch_dir();
 
@@ -103,6 +106,9 @@ struct PtyIo {
     // own under the session's leader, so a stop signal stops it, as in a
     // shell with job control.
     bool job = false;
+    // The program started with the arguments: tolvex, or one that runs it
+    // (under Wine, "cmd" with "/c" and tolvex.exe's path first).
+    const char* bin = TOLVEX_BIN;
 };
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, const PtyIo& io);
 

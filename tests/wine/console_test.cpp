@@ -1,6 +1,8 @@
 // tolvex.exe on a console: under a pseudo-terminal Wine gives the program a
 // console, CONOUT$ included, and draws that console's screen on the
-// terminal. The tests read the screen back, the glyphs and the lines where
+// terminal. That console is made for the program alone, as a double-click
+// makes one on Windows, so with its output on the screen the run ends with
+// a last line and waits for a key. The tests read the screen back, the glyphs and the lines where
 // they stand, answer the question with keys, and look at the terminal's
 // modes afterwards.
 #include <gtest/gtest.h>
@@ -195,11 +197,29 @@ bool still_running(const PtyRun& r) {
     return waitpid(r.pid, &st, WNOHANG) == 0;
 }
 
+const std::string close_window = " Press any key to close this window.";
+
+std::string files_in(const std::string& dir) {
+    return "Files extracted to " + windows_path(dir) + "." + close_window;
+}
+
+// In a console of its own the run ends with its last line and then waits:
+// still there a while later, it ends when a key is typed, with the status
+// the run had.
+int close_own_console(PtyRun& r) {
+    EXPECT_TRUE(pty_wait_for(r, "close this window.", 20000)) << r.seen;
+    pty_wait_for(r, "nothing comes", 700);
+    EXPECT_TRUE(still_running(r)) << "the window closed without a key";
+    pty_type(r, "x");
+    return pty_finish(r, 20000);
+}
+
 }  // namespace
 
 // The direct console is CONOUT$: with standard output in a file, the
 // progress and result lines are on the screen and the file has exactly the
-// redirected bytes. A backspace moves one column left, a line feed one row
+// redirected bytes. With the output collected elsewhere the window is not
+// held open. A backspace moves one column left, a line feed one row
 // down in the same column.
 TEST(WineConsole, ResultLinesOnTheScreenWithOutputRedirected) {
     std::string odd = "AB\x08" "C\x0A" "DE";
@@ -233,7 +253,7 @@ TEST(WineConsole, TextIsDrawnAsGlyphsAndNoEscapeSequenceActs) {
                           "\b\aedge\n";
     ConsoleFixture f = console_pack(comment, {{"A.TXT", "x"}});
     PtyRun r = pty_start({"test.mox", "out"}, f.dir);
-    EXPECT_EQ(pty_finish(r, 20000), 0);
+    EXPECT_EQ(close_own_console(r), 0);
     std::vector<std::string> rows = rows_of(r.seen);
     std::vector<std::string> want = {
         " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers",
@@ -244,6 +264,7 @@ TEST(WineConsole, TextIsDrawnAsGlyphsAndNoEscapeSequenceActs) {
         square + " Extracting to out\\",
         square + " UnPacked " + right30("out\\A.TXT") + "    (1 bytes)",
         square + " Tolvex: 1 file(s) processed.",
+        files_in(f.dest),
     };
     EXPECT_EQ(rows, want) << all_rows(rows);
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "x");
@@ -284,7 +305,7 @@ TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
     ASSERT_TRUE(pty_wait_for(r, "B.TXT ya existe!", 20000)) << r.seen;
     usleep(200000);
     pty_type(r, "n");
-    EXPECT_EQ(pty_finish(r, 20000), 0);
+    EXPECT_EQ(close_own_console(r), 0);
     EXPECT_EQ(modes_of(r), before);
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new");
     EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
@@ -298,7 +319,7 @@ TEST(WineConsole, QuestionTakesKeysWithoutEchoAndTheTerminalIsPutBack) {
 
 // With standard error in a file (2> err.log), the question is drawn on
 // the console too, where its key is typed, and the file gets exactly the
-// bytes it always had. (With standard output redirected as well, Wine
+// bytes it always had; the window is not held open. (With standard output redirected as well, Wine
 // gives the program no console at all, so "> run.log 2>&1" can't be tried
 // here.)
 TEST(WineConsole, TheQuestionIsOnTheScreenWhenStandardErrorIsNot) {
@@ -321,4 +342,52 @@ TEST(WineConsole, TheQuestionIsOnTheScreenWhenStandardErrorIsNot) {
     EXPECT_EQ(read_file(f.dir + "/err.log"), "\r\r\n\xAD" "El fichero out\\A.TXT ya existe! \xA8"
                                              "Desea sobreescribirlo? (s/n) \r\r\n");
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new");
+}
+
+// The last line of a console of its own says where the files went: the
+// destination, absolute, or the current directory when none was given; a
+// run that wrote no file says so. The program then waits for a key typed
+// at the console and ends with the status the run had. (Wine's console
+// reads its keys from the terminal on standard input, so the pack given as
+// standard input can't be tried here.)
+TEST(WineOwnConsole, TheLastLineSaysWhereTheFilesWentAndAKeyClosesIt) {
+    std::string none = "No file was extracted." + close_window;
+    struct { std::vector<std::string> args; bool in_out; bool cut; int status; } cases[] = {
+        {{"test.mox", "out"}, false, false, 0},
+        {{"..\\test.mox"}, true, false, 0},
+        {{"test.mox", "out"}, false, true, 3},
+        {{}, false, false, 1},  // double-clicked: the usage line
+        {{"missing.mox", "out"}, false, false, 2},
+    };
+    for (auto& c : cases) {
+        ConsoleFixture f = console_pack("", {{"A.TXT", "a"}, {"B.TXT", "b"}});
+        std::string pack = f.dir + "/test.mox";
+        if (c.cut) {
+            std::string whole = read_file(pack);
+            write_file(pack, whole.substr(0, whole.size() - 1));
+        }
+        PtyRun r = pty_start(c.args, c.in_out ? f.dest : f.dir);
+        std::string what = (c.args.empty() ? "no pack" : c.args[0]) + " status " +
+                           std::to_string(c.status);
+        EXPECT_EQ(close_own_console(r), c.status) << what;
+        std::vector<std::string> rows = rows_of(r.seen);
+        std::string last = c.status == 0 || c.status == 3 ? files_in(f.dest) : none;
+        EXPECT_FALSE(rows.empty());
+        if (!rows.empty())
+            EXPECT_EQ(rows.back(), last) << what << "\n" << all_rows(rows);
+    }
+}
+
+// In a console shared with cmd (cmd /c, as a script runs it) the run ends
+// as it always did: no line more, no wait.
+TEST(WineOwnConsole, ASharedConsoleIsNotHeldOpen) {
+    ConsoleFixture f = console_pack("", {{"A.TXT", "a"}});
+    PtyIo io;
+    io.bin = "cmd";
+    PtyRun r = pty_start({"/c", windows_path(TOLVEX_BIN), "test.mox", "out"}, f.dir, io);
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_TRUE(has_row(rows, square + " Tolvex: 1 file(s) processed.")) << all_rows(rows);
+    EXPECT_EQ(r.seen.find("close this window"), std::string::npos) << all_rows(rows);
+    EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
 }

@@ -3,7 +3,6 @@
 // reaching another drive, a stream or a device.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,13 +14,6 @@
 namespace {
 
 const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
-// A Linux path as Windows names it under Wine, on its drive Z:.
-std::string windows_path(const std::string& path) {
-    std::string w = "Z:" + path;
-    std::replace(w.begin(), w.end(), '/', '\\');
-    return w;
-}
 
 std::string extracting(const std::string& shown) {
     return banner_text + packed_by + "\xFE Extracting to " + shown + "\r\n";

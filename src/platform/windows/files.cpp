@@ -192,10 +192,7 @@ static PlatCreate replace_existing(const std::wstring& p) {
     return plat_created;
 }
 
-PlatCreate plat_output_create(const std::string& path, bool replace) {
-    std::wstring p = win_system_path(path);
-    if (p.empty())
-        return plat_not_created;
+static PlatCreate create(const std::wstring& p, bool replace) {
     // Where nothing is in the way, as for most files, one exclusive
     // creation gives a new file of our own.
     HANDLE h = create_new(p);
@@ -207,6 +204,16 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     if (!replace)
         return is_in_the_way(e) ? plat_in_the_way : plat_not_created;
     return replace_existing(p);
+}
+
+PlatCreate plat_output_create(const std::string& path, bool replace) {
+    std::wstring p = win_system_path(path);
+    if (p.empty())
+        return plat_not_created;
+    PlatCreate c = create(p, replace);
+    if (c == plat_created)
+        win_output_made(p);
+    return c;
 }
 
 size_t plat_output_write(const uint8_t* p, size_t n) {

@@ -66,6 +66,7 @@ std::vector<std::string> plat_start(int, char**) {
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                          &main_thread, THREAD_SUSPEND_RESUME, FALSE, 0))
         main_thread = nullptr;
+    win_note_console();
     return win_split_command_line(GetCommandLineW());
 }
 
@@ -76,6 +77,11 @@ std::vector<std::string> plat_start(int, char**) {
 static void (*ending_handler)(int);
 
 static BOOL WINAPI on_console_event(DWORD event) {
+    // The run is over and its window waits for a key: any of these ends
+    // it as the key would, with the run's status.
+    long held = win_held_status;
+    if (held >= 0)
+        (void)TerminateProcess(GetCurrentProcess(), static_cast<UINT>(held));
     int sig;
     switch (event) {
     case CTRL_C_EVENT:
@@ -111,7 +117,10 @@ void plat_catch_ending_signals(void (*handler)(int)) {
     (void)SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void plat_exit(int status) { ExitProcess(static_cast<UINT>(status)); }
+void plat_exit(int status) {
+    win_hold_own_console(status);
+    ExitProcess(static_cast<UINT>(status));
+}
 
 // At once, as _exit does: nothing of the runtime runs while the main
 // thread stands still somewhere.
