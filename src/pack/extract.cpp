@@ -40,8 +40,14 @@ int extract_entry(PackStream* pack) {
 
     char answer = 's';
     bool asked = usable && plat_exists(path);
-    if (asked)
+    if (asked) {
+        // Found under another of its names (a short alias): the messages
+        // name the file that would be replaced.
+        std::string on_disk = plat_name_on_disk(path);
+        if (on_disk != name)
+            shown = dest_shown + display_path(on_disk);
         answer = ask_overwrite(shown);
+    }
 
     bool writing = answer == 's';
     if (writing) {

@@ -67,6 +67,12 @@ bool plat_name_usable(const std::string& name);
 // (dangling or not), a device.
 bool plat_exists(const std::string& path);
 
+// The name under which the system keeps what is at an existing path: the
+// path's own last part, unless the system found the file under another of
+// its names (on Windows a short alias: LONG~1.TXT for LongVictimFile.txt).
+// A name that differs only in case is the path's own.
+std::string plat_name_on_disk(const std::string& path);
+
 enum PlatCreate { plat_created, plat_not_created, plat_is_the_pack, plat_in_the_way };
 
 // Creates the output file. With replace, anew, or emptying the file that is

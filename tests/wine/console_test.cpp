@@ -197,6 +197,28 @@ bool still_running(const PtyRun& r) {
     return waitpid(r.pid, &st, WNOHANG) == 0;
 }
 
+// The short name Wine gives a long one in the directory (aliases of its
+// own making, such as LONG~IFV.TXT), from cmd's "dir /x"; "" when none.
+std::string short_name(const std::string& dir, const std::string& long_name) {
+    std::string cmd = "cd '" + dir + "' && WINEDEBUG=-all " TOLVEX_WINE
+                      " cmd /c dir /x </dev/null 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return "";
+    std::string listing;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        listing.append(buf, n);
+    pclose(p);
+    // ... <size>  LONG~IFV.TXT LongVictimFile.txt\r\n
+    size_t at = listing.find(" " + long_name + "\r");
+    if (at == std::string::npos)
+        return "";
+    size_t start = listing.rfind(' ', at - 1);
+    return listing.substr(start + 1, at - start - 1);
+}
+
 const std::string close_window = " Press any key to close this window.";
 
 std::string files_in(const std::string& dir) {
@@ -390,4 +412,41 @@ TEST(WineOwnConsole, ASharedConsoleIsNotHeldOpen) {
     EXPECT_TRUE(has_row(rows, square + " Tolvex: 1 file(s) processed.")) << all_rows(rows);
     EXPECT_EQ(r.seen.find("close this window"), std::string::npos) << all_rows(rows);
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
+}
+
+// With 8.3 names a stored name that is a long file's short alias opens that
+// file: the question and the result line name it as it is kept, so the
+// user is asked about the file that would be replaced.
+TEST(WineConsole, AShortAliasIsShownAsTheFileItOpens) {
+    ConsoleFixture f = console_pack("", {});
+    write_file(f.dest + "/LongVictimFile.txt", "old");
+    write_file(f.dest + "/AnotherLongName.txt", "old");
+    std::string kept = short_name(f.dest, "LongVictimFile.txt");
+    std::string replaced = short_name(f.dest, "AnotherLongName.txt");
+    ASSERT_NE(kept.find('~'), std::string::npos) << kept;
+    ASSERT_NE(replaced.find('~'), std::string::npos) << replaced;
+    write_file(f.dir + "/test.mox",
+               make_pack("", "TESTER", {{kept, "new"}, {"DIR\\" + replaced, "new"}}));
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir);
+    ASSERT_TRUE(pty_wait_for(r, "LongVictimFile.txt ya existe!", 20000)) << r.seen;
+    usleep(200000);
+    pty_type(r, "n");
+    ASSERT_TRUE(pty_wait_for(r, "AnotherLongName.txt ya existe!", 20000)) << r.seen;
+    usleep(200000);
+    pty_type(r, "s");
+    EXPECT_EQ(close_own_console(r), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_TRUE(has_row(rows, "\u00A1El fichero out\\LongVictimFile.txt ya existe! "
+                              "\u00BFDesea sobreescribirlo? (s/n)"))
+        << all_rows(rows);
+    EXPECT_TRUE(has_row(rows, square + " Skipped " + right30("out\\LongVictimFile.txt") +
+                                  "    (3 bytes)"))
+        << all_rows(rows);
+    EXPECT_TRUE(has_row(rows, square + " UnPacked " + right30("out\\AnotherLongName.txt") +
+                                  "    (3 bytes)"))
+        << all_rows(rows);
+    EXPECT_EQ(read_file(f.dest + "/LongVictimFile.txt"), "old");
+    EXPECT_EQ(read_file(f.dest + "/AnotherLongName.txt"), "new");
+    EXPECT_EQ(list_dir(f.dest),
+              (std::vector<std::string>{"AnotherLongName.txt", "LongVictimFile.txt"}));
 }

@@ -11,6 +11,11 @@ const char* plat_name_separators() { return "\\/"; }
 
 std::string plat_file_name(const std::string& utf8) { return utf8; }
 
+// A file is found under its own name alone.
+std::string plat_name_on_disk(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 bool plat_name_usable(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
