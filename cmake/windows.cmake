@@ -35,16 +35,19 @@ elseif(BUILD_TESTING)
 endif()
 
 # ---- The zip: `cpack -G ZIP` in the build directory. The texts get CR LF
-# line ends, and the manual page comes as HTML.
+# line ends: README.txt is the Windows user's page (packaging/windows/,
+# UTF-8 with its BOM, which every Notepad reads as such), LICENSE.txt the
+# licence. The manual page comes as HTML.
 find_program(TOLVEX_MANDOC mandoc)
 if(NOT TOLVEX_MANDOC)
   message(FATAL_ERROR "mandoc is needed for the manual page in the zip (Debian: mandoc)")
 endif()
 set(TOLVEX_ZIP_DIR ${PROJECT_BINARY_DIR}/zip)
+set(TOLVEX_README_TXT ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
 add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/README.txt
-  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
+  COMMAND ${CMAKE_COMMAND} -DIN=${TOLVEX_README_TXT}
           -DOUT=${TOLVEX_ZIP_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+  DEPENDS ${TOLVEX_README_TXT} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
 add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE
           -DOUT=${TOLVEX_ZIP_DIR}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
