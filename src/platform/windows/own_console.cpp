@@ -107,5 +107,8 @@ void win_hold_own_console(int status) {
         if (got == 1 && r.EventType == KEY_EVENT && closes(r.Event.KeyEvent))
             break;
     }
+    // The line ended, for a console that outlives the program after all
+    // (Wine's, on a Linux terminal).
+    show(out, L"\r\n");
     (void)SetConsoleMode(in, mode);
 }
