@@ -52,6 +52,10 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
 [[noreturn]] void exec_tolvex(const std::vector<std::string>& args,
                               const char* bin = TOLVEX_BIN);
 
+// The shell's command that runs a program of this build: under the
+// emulator, for a build for another processor (TOLVEX_EMULATOR).
+std::string command_of(const char* bin);
+
 // A new empty directory for one test.
 std::string scratch_dir();
 
