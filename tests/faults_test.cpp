@@ -338,7 +338,9 @@ TEST(Sizes, ABadNameOverTwoGigabytesIsPassedNeverMovedBack) {
         e[0] ^= 1;
         write_file(f.pack, pack_header_bytes(1, 148, "TESTER") + e);
         ASSERT_EQ(read_file(f.pack).size(), 302u);
-        RunResult r = run_tolvex({f.pack, f.dest});
+        // Under a file-size limit, so that a run that loops can't fill the
+        // disk with its messages before it is ended.
+        RunResult r = run_tolvex_limited({f.pack, f.dest}, 1 << 20);
         EXPECT_EQ(r.status, 0) << size;
         EXPECT_EQ(r.out, head(f.dest) + "\xFE Bad filename 'HUGE'; skipping file...\r\n" +
                              "\xFE Tolvex: 1 file(s) processed.\r\n")

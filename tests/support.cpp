@@ -165,8 +165,9 @@ static bool pipe_in(const std::string& path) {
     return ok;
 }
 
-// Seconds a run may take: the longest, an entry of 4 GiB, takes a few.
-constexpr unsigned run_time_limit = 600;
+// Seconds a run may take: the longest, an entry of 4 GiB, takes a few, and
+// under an emulator a minute or so.
+constexpr unsigned run_time_limit = 300;
 
 namespace {
 struct ChildSetup {
