@@ -1,0 +1,22 @@
+# The hardening Debian gives its own packages (dpkg-buildflags with
+# hardening=+all): fortified C library calls, the strong stack protector,
+# format checks, a position-independent program, and relocations made
+# read-only after an immediate binding (full RELRO); on x86, control-flow
+# protection (CET) as well. For every Linux build, the Debian package and
+# the static programs included.
+option(TOLVEX_HARDEN "Build with the hardening flags of Debian's packages" ON)
+if(NOT TOLVEX_HARDEN)
+  return()
+endif()
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+# The fortified calls need the optimizer, which a Debug build is without.
+add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+add_link_options(-Wl,-z,relro -Wl,-z,now)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+  add_compile_options(-fcf-protection)
+endif()
