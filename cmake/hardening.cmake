@@ -12,6 +12,10 @@ endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported()
+# The program's library is built as position-independent as a shared one
+# would be (-fPIC); within a program nothing can take the place of its
+# functions, so calls among them stay direct and inlined, as in -fPIE code.
+add_compile_options(-fno-semantic-interposition)
 
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 # The fortified calls need the optimizer, which a Debug build is without.
