@@ -70,7 +70,7 @@ static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
                 named[len] = 0;
                 crlf[len++] = '\r';
             }
-            named[len] = name;
+            named[len] = name ? 1 : 0;
             crlf[len++] = c;
         }
         if (tty) {
@@ -96,6 +96,11 @@ struct Message {
 static void add(Message* m, const char* p, size_t n, bool name) {
     m->text.append(p, n);
     m->in_name.append(n, name ? 1 : 0);
+}
+
+static void add_blanks(Message* m, size_t n) {
+    m->text.append(n, ' ');
+    m->in_name.append(n, 0);
 }
 
 // The number of a width or precision: digits, or * for the next argument.
@@ -144,17 +149,27 @@ static void format(Message* m, const char* fmt, va_list ap) {
         if (conv == 's') {
             const char* t = va_arg(args, const char*);
             size_t len = precision >= 0 ? strnlen(t, static_cast<size_t>(precision)) : strlen(t);
-            size_t pad = width > 0 && static_cast<size_t>(width) > len ? width - len : 0;
+            size_t pad = width > 0 && static_cast<size_t>(width) > len
+                             ? static_cast<size_t>(width) - len
+                             : 0;
             if (!left)
-                add(m, std::string(pad, ' ').data(), pad, false);
+                add_blanks(m, pad);
             add(m, t, len, true);
             if (left)
-                add(m, std::string(pad, ' ').data(), pad, false);
+                add_blanks(m, pad);
         } else if (conv == 'd' || conv == 'u' || conv == 'x') {
             // The number alone through the C library, its width as an
             // argument.
-            char one[8];
-            snprintf(one, sizeof one, "%%%s*%s%c", left ? "-" : "", is_long ? "l" : "", conv);
+            char one[6];
+            size_t k = 0;
+            one[k++] = '%';
+            if (left)
+                one[k++] = '-';
+            one[k++] = '*';
+            if (is_long)
+                one[k++] = 'l';
+            one[k++] = conv;
+            one[k] = '\0';
             char digits[48];
             int n;
             if (conv == 'd')
