@@ -21,6 +21,10 @@ add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 # The fortified calls need the optimizer, which a Debug build is without.
 add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 add_link_options(-Wl,-z,relro -Wl,-z,now)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+# Asked of the compiler, which knows its target (x86 only) better than the
+# build's idea of the processor does.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fcf-protection TOLVEX_HAS_CF_PROTECTION)
+if(TOLVEX_HAS_CF_PROTECTION)
   add_compile_options(-fcf-protection)
 endif()
