@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -105,7 +107,24 @@ TEST(PackAsInput, WithoutATerminalEveryQuestionIsAnsweredNoAndNoByteIsLost) {
     }
 }
 
+// Whether a terminal tells which device it is, whatever name it was opened
+// by: without that (qemu-user lacks the ioctl), /dev/tty can't be known as
+// the terminal standard error shows.
+bool terminal_tells_its_device() {
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return false;
+    unsigned int dev;
+    bool told = ioctl(slave, TIOCGDEV, &dev) == 0;
+    close(master);
+    close(slave);
+    return told;
+}
+
 TEST(PackAsInput, OnATerminalTheKeysComeFromIt) {
+    if (!terminal_tells_its_device())
+        GTEST_SKIP() << "the terminal does not tell its device (TIOCGDEV), as under qemu-user: "
+                        "the question is then shown twice";
     for (bool piped : {false, true}) {
         Fixture f = pack_of(three);
         write_file(f.dest + "/A.TXT", "old A");

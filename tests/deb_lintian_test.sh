@@ -1,10 +1,10 @@
 #!/bin/sh
-# Debian's package checker finds no error and no warning in the package
-# `cpack -G DEB` makes; its whole report is printed.
-# Usage: deb_lintian_test.sh CPACK BUILD_DIR VERSION. Exit 77 (skipped)
-# without dpkg-deb or lintian.
+# Debian's package checker finds nothing in the package `cpack -G DEB`
+# makes, information tags included; its whole report is printed.
+# Usage: deb_lintian_test.sh CPACK BUILD_DIR VERSION ARCH. Exit 77
+# (skipped) without dpkg-deb or lintian.
 set -eu
-cpack=$1 build=$2 version=$3
+cpack=$1 build=$2 version=$3 arch=$4
 for tool in dpkg-deb lintian; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
@@ -13,15 +13,16 @@ trap 'rm -rf "$tmp"' EXIT
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 ||
     { cat "$tmp/cpack.log"; exit 1; }
-deb=$tmp/tolvex_${version}_$(dpkg --print-architecture).deb
+deb=$tmp/tolvex_${version}_${arch}.deb
 [ -f "$deb" ] || { echo "no $(basename "$deb"):"; ls "$tmp"; exit 1; }
 
-# Information tags are shown too; only errors and warnings fail.
+# Information tags count too: the program is hardened and stripped as
+# Debian's own are, so no tag at all may name the package.
 status=0
 lintian --display-info "$deb" >"$tmp/report" 2>&1 || status=$?
 echo "lintian $(basename "$deb") (exit $status):"
 cat "$tmp/report"
-if grep -q '^[EW]: ' "$tmp/report"; then
+if grep -q '^[EWIX]: ' "$tmp/report"; then
     exit 1
 fi
 [ "$status" -eq 0 ] || { echo "lintian itself failed"; exit 1; }

@@ -2,10 +2,11 @@
 # `cpack -G DEB` makes a Debian package of the program, its manual page,
 # copyright file and changelog, with the control fields a package needs,
 # and the packaged program runs.
-# Usage: deb_package_test.sh CPACK BUILD_DIR VERSION SOURCE_DIR. Exit 77
-# (skipped) without dpkg-deb.
+# Usage: deb_package_test.sh CPACK BUILD_DIR VERSION SOURCE_DIR ARCH, ARCH
+# the package's architecture (and TOLVEX_EMULATOR as for install_test.sh).
+# Exit 77 (skipped) without dpkg-deb.
 set -eu
-cpack=$1 build=$2 version=$3 source=$4
+cpack=$1 build=$2 version=$3 source=$4 arch=$5
 command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb is not installed"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -15,7 +16,6 @@ trap 'rm -rf "$tmp"' EXIT
 set -- "$tmp"/*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one .deb, found: $*"; exit 1; }
 deb=$1
-arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "tolvex_${version}_${arch}.deb" ] ||
     { echo "unexpected package file name $(basename "$deb")"; exit 1; }
 
@@ -37,7 +37,7 @@ done
 
 dpkg-deb -x "$deb" "$tmp/root"
 status=0
-"$tmp/root/usr/bin/tolvex" >"$tmp/out" </dev/null || status=$?
+${TOLVEX_EMULATOR:-} "$tmp/root/usr/bin/tolvex" >"$tmp/out" </dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "packaged tolvex without arguments ended with $status"; exit 1; }
 grep -q 'Usage: Tolvex <MOXNAME>' "$tmp/out" || { echo "no usage line:"; cat "$tmp/out"; exit 1; }
 

@@ -327,6 +327,59 @@ TEST(Sizes, NearTheTopOfThirtyTwoBitsOnAShortPack) {
     }
 }
 
+TEST(Sizes, ABadNameOverTwoGigabytesIsPassedNeverMovedBack) {
+    // One entry and its ten bytes, 302 in all: a move of 2^31 or more that
+    // a 32-bit offset took for a negative one read the same header again
+    // (for ever) or a phantom entry inside it.
+    for (uint32_t size : {0xFFFFFF70u, 0xFFFFFFF0u, 0x80000000u}) {
+        Fixture f = pack_of({});
+        std::string e = entry_bytes({"HUGE", "0123456789"});
+        put_le32(e, 4, size);
+        e[0] ^= 1;
+        write_file(f.pack, pack_header_bytes(1, 148, "TESTER") + e);
+        ASSERT_EQ(read_file(f.pack).size(), 302u);
+        // Under a file-size limit, so that a run that loops can't fill the
+        // disk with its messages before it is ended.
+        RunResult r = run_tolvex_limited({f.pack, f.dest}, 1 << 20);
+        EXPECT_EQ(r.status, 0) << size;
+        EXPECT_EQ(r.out, head(f.dest) + "\xFE Bad filename 'HUGE'; skipping file...\r\n" +
+                             "\xFE Tolvex: 1 file(s) processed.\r\n")
+            << size;
+        EXPECT_EQ(list_dir(f.dest), std::vector<std::string>{});
+    }
+}
+
+TEST(Sizes, PacksAndFilesOfTwoGigabytesOrMoreAreOpened) {
+    // Sparse files, so no room is needed: a pack past 2 GiB whose rejected
+    // entry is passed with one move over 2 GiB to the entry after it, and an
+    // existing file past 2 GiB that the answer replaces.
+    Fixture f = pack_of({});
+    const uint32_t size = 0x80000000u + 20;
+    std::string e = entry_bytes({"HUGE", ""});
+    put_le32(e, 4, size);
+    e[0] ^= 1;
+    std::string front = pack_header_bytes(2, 148, "TESTER") + e;
+    std::string after = entry_bytes({"OLD", "new"});
+    int fd = open(f.pack.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, front.data(), front.size(), 0), static_cast<ssize_t>(front.size()));
+    const off_t after_at = static_cast<off_t>(front.size()) + size;
+    ASSERT_EQ(pwrite(fd, after.data(), after.size(), after_at), static_cast<ssize_t>(after.size()));
+    close(fd);
+    std::string old = f.dest + "/OLD";
+    fd = open(old.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+    close(fd);
+
+    RunResult r = run_tolvex({f.pack, f.dest}, "s");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, head(f.dest) + "\xFE Bad filename 'HUGE'; skipping file...\r\n" +
+                         "\xFE Tolvex: 2 file(s) processed.\r\n");
+    EXPECT_EQ(r.err, question(old));
+    EXPECT_EQ(read_file(old), "new");
+}
+
 // A directory on a tmpfs with room for the output, or why there is none.
 std::string tmpfs_with_room(const std::string& dir, unsigned long long bytes) {
     std::string why = mount_tmpfs(dir, "size=" + std::to_string(bytes / 1048576 + 64) + "m");

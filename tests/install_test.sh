@@ -1,7 +1,8 @@
 #!/bin/sh
 # `cmake --install` puts the program and its manual page, and nothing else,
 # where a Unix system looks for them, and the installed program runs.
-# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR; a build for another
+# processor names its emulator in TOLVEX_EMULATOR.
 set -eu
 cmake=$1 build=$2 source=$3
 tmp=$(mktemp -d)
@@ -17,6 +18,6 @@ diff -u "$tmp/expected" "$tmp/files"
 cmp "$source/man/tolvex.1" "$tmp/root/share/man/man1/tolvex.1"
 
 status=0
-"$tmp/root/bin/tolvex" >"$tmp/out" </dev/null || status=$?
+${TOLVEX_EMULATOR:-} "$tmp/root/bin/tolvex" >"$tmp/out" </dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "installed tolvex without arguments ended with $status"; exit 1; }
 grep -q 'Usage: Tolvex <MOXNAME>' "$tmp/out" || { echo "no usage line:"; cat "$tmp/out"; exit 1; }

@@ -2,7 +2,8 @@
 # Without GoogleTest, configuring says so in one line, sets up no test, and
 # tolvex builds and runs. GoogleTest is kept out twice: by CMake's switch,
 # and by a search root that holds nothing, as on a machine without it.
-# Usage: no_gtest_test.sh CMAKE SOURCE_DIR GENERATOR CXX_COMPILER
+# Usage: no_gtest_test.sh CMAKE SOURCE_DIR GENERATOR CXX_COMPILER (and
+# TOLVEX_EMULATOR as for install_test.sh)
 set -eu
 cmake=$1 source=$2 generator=$3 cxx=$4
 tmp=$(mktemp -d)
@@ -29,6 +30,6 @@ done
 "$cmake" --build "$build" --target tolvex -j 4 >"$tmp/build.log" 2>&1 ||
     { cat "$tmp/build.log"; exit 1; }
 status=0
-"$build/tolvex" >"$tmp/out" </dev/null || status=$?
+${TOLVEX_EMULATOR:-} "$build/tolvex" >"$tmp/out" </dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "tolvex without arguments ended with $status"; exit 1; }
 grep -q 'Usage: Tolvex <MOXNAME>' "$tmp/out" || { echo "no usage line:"; cat "$tmp/out"; exit 1; }

@@ -32,6 +32,9 @@ static RunResult run_racing(const std::vector<std::string>& args, const std::str
 }
 
 TEST(Race, AFileMadeAfterTheLookIsReplacedOnlyWhenTheAnswerSaysSo) {
+#ifdef TOLVEX_STATIC_PROGRAM
+    GTEST_SKIP() << "tolvex is linked statically: it loads no library, a preloaded one neither";
+#endif
     const std::string theirs = "made by another program, longer than ours";
     struct {
         std::string input;

@@ -198,7 +198,7 @@ TEST(Totals, MoreEntriesThanTheHeaderSays) {
 TEST(SamplePack, ShippedPackIsWhatThePackWriterMakes) {
     std::string dir = scratch_dir();
     std::string s = SOURCE_DIR "/sample/";
-    std::string cmd = std::string(MKPACK_BIN) + " " + dir + "/sample.mox -c " + s +
+    std::string cmd = command_of(MKPACK_BIN) + " " + dir + "/sample.mox -c " + s +
                       "files/comment.txt -p 'mkpack 1.0' README.TXT=" + s +
                       "files/README.TXT 'DOCS\\MANUAL.TXT=" + s + "files/DOCS/MANUAL.TXT' " +
                       "PALETTE.BIN=" + s + "files/PALETTE.BIN";
@@ -220,7 +220,7 @@ TEST(SamplePack, MkpackRefusesACommentTheFormatHasNoRoomFor) {
         std::string dir = scratch_dir();
         write_file(dir + "/comment", std::string(size, 'c'));
         write_file(dir + "/data", "data");
-        std::string cmd = std::string(MKPACK_BIN) + " " + dir + "/p.mox -c " + dir +
+        std::string cmd = command_of(MKPACK_BIN) + " " + dir + "/p.mox -c " + dir +
                           "/comment -p TESTER A=" + dir + "/data 2>" + dir + "/err";
         int status = system(cmd.c_str());
         if (size == 50000) {

@@ -103,8 +103,32 @@ std::string windows_path(const std::string& path) {
     return w;
 }
 
+std::string command_of(const char* bin) {
+#ifdef TOLVEX_EMULATOR
+    return std::string(TOLVEX_EMULATOR) + " " + bin;
+#else
+    return bin;
+#endif
+}
+
 void exec_tolvex(const std::vector<std::string>& args, const char* bin) {
     std::vector<char*> argv;
+#ifdef TOLVEX_EMULATOR
+    // The emulator's words, then a library to preload as the emulated
+    // program's own: the emulator itself, a program of this machine, can't
+    // load it.
+    std::istringstream words(TOLVEX_EMULATOR);
+    std::vector<std::string> emulator;
+    for (std::string w; words >> w;)
+        emulator.push_back(w);
+    if (const char* preload = getenv("LD_PRELOAD")) {
+        emulator.push_back("-E");
+        emulator.push_back(std::string("LD_PRELOAD=") + preload);
+        unsetenv("LD_PRELOAD");
+    }
+    for (std::string& w : emulator)
+        argv.push_back(&w[0]);
+#endif
 #ifdef TOLVEX_WINE
     // Wine makes the program's UTF-16 command line from the arguments in
     // the locale's character set.
@@ -147,6 +171,10 @@ static bool pipe_in(const std::string& path) {
     return ok;
 }
 
+// Seconds a run may take: the longest, an entry of 4 GiB, takes a few, and
+// under an emulator a minute or so.
+constexpr unsigned run_time_limit = 300;
+
 namespace {
 struct ChildSetup {
     std::string input;
@@ -188,6 +216,9 @@ static RunResult run_child(const std::vector<std::string>& args, const ChildSetu
             if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &lim) != 0)
                 _exit(126);
         }
+        // A run that never ends (a loop over the same bytes) is ended, so
+        // it fails its test instead of hanging it.
+        alarm(run_time_limit);
         exec_tolvex(args, c.bin);
     }
     int st = 0;

@@ -55,6 +55,10 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
 // A Linux path as Windows names it under Wine, on its drive Z:.
 std::string windows_path(const std::string& path);
 
+// The shell's command that runs a program of this build: under the
+// emulator, for a build for another processor (TOLVEX_EMULATOR).
+std::string command_of(const char* bin);
+
 // A new empty directory for one test.
 std::string scratch_dir();
 

@@ -157,6 +157,19 @@ TEST(Render, OnlyTheChannelsControlsStayControls) {
     EXPECT_EQ(rendered("\x0B\x0C\x0E", render_text), "\u2642\u2640\u266B");
 }
 
+TEST(Render, TheBytesOfANameAreAllDrawn) {
+    // The marked bytes are a name's: drawn on either channel, controls and
+    // all; the message's own bytes around them act.
+    std::string in = "\r\n[\a\b\t\n\r\x1b]\b\n";
+    std::string marks = std::string(3, 0) + std::string(6, 1) + std::string(3, 0);
+    for (RenderMode mode : {render_text, render_console}) {
+        std::string out(render_room(in.size()), '\0');
+        out.resize(render_cp437(reinterpret_cast<const uint8_t*>(in.data()), in.size(), mode,
+                                &out[0], marks.data()));
+        EXPECT_EQ(out, "\r\n[\u2022\u25D8\u25CB\u25D9\u266A\u2190]\b\n") << mode;
+    }
+}
+
 TEST(Render, EveryHighByteIsOneCharacterOfValidUtf8) {
     for (int b = 0x80; b < 0x100; b++) {
         std::string in(1, static_cast<char>(b));
@@ -201,7 +214,7 @@ TEST(Names, DisplayPathShowsCommandLineTextInCp437) {
         {"d\u00E9/A\u00D1O", "d\x82/A\xA5O"},
         {"\u00BD\u00BF\u00A1\u00A0\u2554\u2302\u263A", "\xAB\xA8\xAD\xFF\xC9\x7F\x01"},
         {"\u20AC", "?"}, {"\u6F22\u5B57", "??"}, {"\U0001F600x", "?x"}, {"\u00C0", "?"},
-        {"\u2022\u25D8\u25CB\u25D9\u266A", "?????"},  // their bytes would act
+        {"\u2022\u25D8\u25CB\u25D9\u266A", "\x07\x08\x09\x0A\x0D"},  // drawn as names
         {"a\xFF" "b", "a?b"}, {"\x80", "?"}, {"\xC3", "?"}, {"\xC3(", "?("},
         {"\xE2\x82", "??"}, {"\xE2\x82\xAC\xAC", "??"},
         {"\xC0\xAF", "??"}, {"\xE0\x80\xAF", "???"},    // overlong
@@ -213,15 +226,13 @@ TEST(Names, DisplayPathShowsCommandLineTextInCp437) {
 }
 
 TEST(Names, AFileNameShownAgainIsTheStoredByte) {
-    // A created name typed back on the command line shows as it was stored,
-    // but for the bytes whose glyph would act as a control when shown.
+    // A created name typed back on the command line shows as it was stored.
     for (int b = 1; b < 256; b++) {
         std::string stored(1, static_cast<char>(b));
         std::string name = file_name_of(stored);
         if (b != '/') {  // a base name holds none; no other byte makes one
             EXPECT_EQ(name.find('/'), std::string::npos) << b;
         }
-        bool acts = b == 7 || b == 8 || b == 9 || b == 10 || b == 13;
-        EXPECT_EQ(display_path(name), acts ? "?" : stored) << b;
+        EXPECT_EQ(display_path(name), stored) << b;
     }
 }

@@ -1,5 +1,6 @@
 #include "console/channels.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -51,23 +52,30 @@ static void put_buffered(char c) {
 }
 
 // The line-feed rule of the text channels, then the terminal's rendering.
-static void put_text(PlatChannel ch, bool tty, const char* s, size_t n) {
+// in_name, when given, marks the bytes of s that belong to a name: they go
+// out as they are, a line feed among them no line end, and a terminal
+// draws each of them.
+static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
+                     const char* in_name = nullptr) {
     char crlf[2 * 256];
+    char named[sizeof crlf];
     char shown[render_room(sizeof crlf)];
-    while (n > 0) {
+    size_t at = 0;
+    while (at < n) {
         size_t len = 0;
-        size_t used = 0;
-        while (used < n && len + 2 <= sizeof crlf) {
-            char c = s[used++];
-            if (c == '\n')
+        while (at < n && len + 2 <= sizeof crlf) {
+            bool name = in_name != nullptr && in_name[at] != 0;
+            char c = s[at++];
+            if (c == '\n' && !name) {
+                named[len] = 0;
                 crlf[len++] = '\r';
+            }
+            named[len] = name ? 1 : 0;
             crlf[len++] = c;
         }
-        s += used;
-        n -= used;
         if (tty) {
-            size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), len,
-                                    render_text, shown);
+            size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), len, render_text,
+                                    shown, in_name != nullptr ? named : nullptr);
             plat_draw(ch, shown, m);
         } else if (ch == plat_stdout) {
             for (size_t i = 0; i < len; i++)
@@ -78,24 +86,106 @@ static void put_text(PlatChannel ch, bool tty, const char* s, size_t n) {
     }
 }
 
-static std::string format(const char* fmt, va_list ap) {
-    char small[512];
-    va_list again;
-    va_copy(again, ap);
-    int n = vsnprintf(small, sizeof small, fmt, ap);
-    if (n < 0) {
-        va_end(again);
-        return std::string();
+// A message formatted: its text, and for each of its bytes whether it came
+// from a name.
+struct Message {
+    std::string text;
+    std::string in_name;
+};
+
+static void add(Message* m, const char* p, size_t n, bool name) {
+    m->text.append(p, n);
+    m->in_name.append(n, name ? 1 : 0);
+}
+
+static void add_blanks(Message* m, size_t n) {
+    m->text.append(n, ' ');
+    m->in_name.append(n, 0);
+}
+
+// The number of a width or precision: digits, or * for the next argument.
+static int number_in(const char** f, va_list* ap) {
+    if (**f == '*') {
+        (*f)++;
+        return va_arg(*ap, int);
     }
-    if (static_cast<size_t>(n) < sizeof small) {
-        va_end(again);
-        return std::string(small, static_cast<size_t>(n));
+    int v = 0;
+    while (**f >= '0' && **f <= '9')
+        v = v * 10 + (*(*f)++ - '0');
+    return v;
+}
+
+// Formats as printf does, for the conversions the messages use: %s with
+// its width (right-aligned, or left with -) and precision, %d, %u and %x,
+// with l for long, and %%. Every %s is a name or a path, marked so that a
+// terminal shows its bytes as they are: drawn, none acting as a control.
+static void format(Message* m, const char* fmt, va_list ap) {
+    m->text.clear();
+    m->in_name.clear();
+    va_list args;
+    va_copy(args, ap);
+    const char* f = fmt;
+    while (*f != '\0') {
+        const char* lit = f;
+        while (*f != '\0' && *f != '%')
+            f++;
+        add(m, lit, static_cast<size_t>(f - lit), false);
+        if (*f == '\0')
+            break;
+        f++;
+        bool left = *f == '-';
+        if (left)
+            f++;
+        int width = number_in(&f, &args);
+        int precision = -1;
+        if (*f == '.') {
+            f++;
+            precision = number_in(&f, &args);
+        }
+        bool is_long = *f == 'l';
+        if (is_long)
+            f++;
+        char conv = *f != '\0' ? *f++ : '%';
+        if (conv == 's') {
+            const char* t = va_arg(args, const char*);
+            size_t len = precision >= 0 ? strnlen(t, static_cast<size_t>(precision)) : strlen(t);
+            size_t pad = width > 0 && static_cast<size_t>(width) > len
+                             ? static_cast<size_t>(width) - len
+                             : 0;
+            if (!left)
+                add_blanks(m, pad);
+            add(m, t, len, true);
+            if (left)
+                add_blanks(m, pad);
+        } else if (conv == 'd' || conv == 'u' || conv == 'x') {
+            // The number alone through the C library, its width as an
+            // argument.
+            char one[6];
+            size_t k = 0;
+            one[k++] = '%';
+            if (left)
+                one[k++] = '-';
+            one[k++] = '*';
+            if (is_long)
+                one[k++] = 'l';
+            one[k++] = conv;
+            one[k] = '\0';
+            char digits[48];
+            int n;
+            if (conv == 'd')
+                n = is_long ? snprintf(digits, sizeof digits, one, width, va_arg(args, long))
+                            : snprintf(digits, sizeof digits, one, width, va_arg(args, int));
+            else
+                n = is_long
+                        ? snprintf(digits, sizeof digits, one, width, va_arg(args, unsigned long))
+                        : snprintf(digits, sizeof digits, one, width, va_arg(args, unsigned));
+            if (n > 0)
+                add(m, digits, std::min(static_cast<size_t>(n), sizeof digits - 1), false);
+        } else {
+            add(m, &conv, 1, false);  // %%
+        }
     }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    (void)vsnprintf(&big[0], big.size(), fmt, again);  // its length is known
-    va_end(again);
-    big.resize(static_cast<size_t>(n));
-    return big;
+    va_end(args);
 }
 
 void out_text(const char* s, size_t n) { put_text(plat_stdout, out_tty, s, n); }
@@ -103,9 +193,10 @@ void out_text(const char* s, size_t n) { put_text(plat_stdout, out_tty, s, n); }
 void out_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string t = format(fmt, ap);
+    Message m;
+    format(&m, fmt, ap);
     va_end(ap);
-    out_text(t.data(), t.size());
+    put_text(plat_stdout, out_tty, m.text.data(), m.text.size(), m.in_name.data());
 }
 
 void out_line(const char* s) {
@@ -119,25 +210,30 @@ void err_text(const char* s, size_t n) { put_text(plat_stderr, err_tty, s, n); }
 void err_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string t = format(fmt, ap);
+    Message m;
+    format(&m, fmt, ap);
     va_end(ap);
-    err_text(t.data(), t.size());
+    put_text(plat_stderr, err_tty, m.text.data(), m.text.size(), m.in_name.data());
 }
 
 bool con_present() { return con_open; }
 
-static std::string console_rendering(const char* s, size_t n) {
+static std::string console_rendering(const char* s, size_t n, const char* in_name = nullptr) {
     std::string shown(render_room(n), '\0');
-    shown.resize(render_cp437(reinterpret_cast<const uint8_t*>(s), n, render_console, &shown[0]));
+    shown.resize(render_cp437(reinterpret_cast<const uint8_t*>(s), n, render_console, &shown[0],
+                              in_name));
     return shown;
+}
+
+static void con_draw(const std::string& shown) {
+    con_progress_flush();
+    plat_draw(plat_console, shown.data(), shown.size());
 }
 
 void con_text(const char* s, size_t n) {
     if (!con_open)
         return;
-    con_progress_flush();
-    std::string shown = console_rendering(s, n);
-    plat_draw(plat_console, shown.data(), shown.size());
+    con_draw(console_rendering(s, n));
 }
 
 void con_printf(const char* fmt, ...) {
@@ -145,9 +241,10 @@ void con_printf(const char* fmt, ...) {
         return;
     va_list ap;
     va_start(ap, fmt);
-    std::string t = format(fmt, ap);
+    Message m;
+    format(&m, fmt, ap);
     va_end(ap);
-    con_text(t.data(), t.size());
+    con_draw(console_rendering(m.text.data(), m.text.size(), m.in_name.data()));
 }
 
 void con_progress_head(const char* fmt, ...) {
@@ -155,9 +252,10 @@ void con_progress_head(const char* fmt, ...) {
         return;
     va_list ap;
     va_start(ap, fmt);
-    std::string t = format(fmt, ap);
+    Message m;
+    format(&m, fmt, ap);
     va_end(ap);
-    progress_text = console_rendering(t.data(), t.size());
+    progress_text = console_rendering(m.text.data(), m.text.size(), m.in_name.data());
 }
 
 void con_progress_flush() {

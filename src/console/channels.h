@@ -6,6 +6,12 @@
 // 512-byte buffer. The direct console is the controlling terminal, so what
 // it shows stays on the screen whatever the redirections; without one its
 // text is dropped.
+//
+// In the printf forms every text argument (%s) is a name or a path: on a
+// terminal each of its bytes is drawn as its glyph, a control byte too, so
+// the screen shows the name that is on disk; only the message's own bytes
+// act. Elsewhere its bytes go out as they are. The comment, written with
+// out_text, is text meant to be shown, and its controls act.
 #pragma once
 
 #include <cstddef>

@@ -16,22 +16,20 @@ static char read_answer() {
     }
 }
 
-// The question's text goes to standard error; when that is not where the
-// key is typed, the screen shows it too, or the user would wait for a
-// question never seen.
-static void say(const std::string& text, bool on_screen) {
-    err_text(text.data(), text.size());
-    if (on_screen)
-        con_text(text.data(), text.size());
-}
-
+// The question goes to standard error; when that is not where the key is
+// typed, the screen shows it too, or the user would wait for a question
+// never seen.
 char ask_overwrite(const std::string& shown) {
     plat_keys_begin();
     bool on_screen = plat_question_hidden();
-    say("\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) ",
-        on_screen);
+    const char* question = "\r\n\xAD" "El fichero %s ya existe! \xA8" "Desea sobreescribirlo? (s/n) ";
+    err_printf(question, shown.c_str());
+    if (on_screen)
+        con_printf(question, shown.c_str());
     char answer = read_answer();
     plat_keys_end();
-    say("\r\n", on_screen);
+    err_text("\r\n", 2);
+    if (on_screen)
+        con_text("\r\n", 2);
     return answer;
 }

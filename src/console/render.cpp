@@ -13,13 +13,14 @@ static bool is_control(uint8_t b, RenderMode mode) {
     }
 }
 
-size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out) {
+size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out,
+                    const char* in_name) {
     size_t len = 0;
     for (size_t i = 0; i < n; i++) {
         uint8_t b = in[i];
         if (b >= 0x20 && b < 0x7F) {
             out[len++] = static_cast<char>(b);
-        } else if (!is_control(b, mode)) {
+        } else if ((in_name != nullptr && in_name[i] != 0) || !is_control(b, mode)) {
             len += put_utf8(cp437_to_unicode[b], out + len);
         } else {
             out[len++] = static_cast<char>(b);

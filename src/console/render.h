@@ -15,5 +15,8 @@ enum RenderMode {
 constexpr size_t render_room(size_t n) { return n * 3; }
 
 // Renders n bytes into out, which has render_room(n) bytes; returns the
-// length written.
-size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out);
+// length written. With in_name, the bytes it marks (non-zero) are of a name
+// and drawn whatever their value, so that a name on screen is the name on
+// disk: ◘ for 8, ◙ for 10, ♪ for 13, • for 7, ○ for 9.
+size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out,
+                    const char* in_name = nullptr);

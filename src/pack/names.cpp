@@ -78,8 +78,7 @@ std::string display_path(const std::string& utf8) {
         }
         i += len;
         int b = cp437_from_unicode(c);
-        bool acts = c >= 0x80 && (b == 7 || b == 8 || b == 9 || b == 10 || b == 13);
-        shown += b < 0 || acts ? '?' : static_cast<char>(b);
+        shown += b < 0 ? '?' : static_cast<char>(b);
     }
     return shown;
 }

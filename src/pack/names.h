@@ -24,7 +24,6 @@ std::string file_name_of(const std::string& base);
 
 // Text from the command line as the messages show it, in code page 437: a
 // character code page 437 lacks, or a byte that is not part of a UTF-8
-// character, is "?". So is a character drawn by a byte the channels take as
-// a control (7, 8, 9, 10, 13: • ◘ ○ ◙ ♪), which would act instead of being
-// shown; the same bytes typed as ASCII pass unchanged, as ASCII does.
+// character, is "?". The messages show it as a name, so • ◘ ○ ◙ ♪ come back
+// as their bytes 7, 8, 9, 10, 13, drawn again as those glyphs.
 std::string display_path(const std::string& utf8);

@@ -241,8 +241,8 @@ int close_own_console(PtyRun& r) {
 // The direct console is CONOUT$: with standard output in a file, the
 // progress and result lines are on the screen and the file has exactly the
 // redirected bytes. With the output collected elsewhere the window is not
-// held open. A backspace moves one column left, a line feed one row
-// down in the same column.
+// held open. A name's backspace and line feed are drawn as their glyphs,
+// so the result line shows the name that is on disk.
 TEST(WineConsole, ResultLinesOnTheScreenWithOutputRedirected) {
     std::string odd = "AB\x08" "C\x0A" "DE";
     ConsoleFixture f = console_pack("COMMENT \xFE\n", {{"A.TXT", "abc"}, {odd, "x"}});
@@ -250,14 +250,10 @@ TEST(WineConsole, ResultLinesOnTheScreenWithOutputRedirected) {
     PtyRun r = pty_start({"test.mox", "out"}, f.dir, log);
     EXPECT_EQ(pty_finish(r, 20000), 0);
     std::vector<std::string> rows = rows_of(r.seen);
-    std::string shown = "out\\" + odd;  // 11 characters, at column 19 of the 30
-    // The odd name's progress line takes two rows too; the result line
-    // writes over the second.
     std::vector<std::string> want = {
         square + " UnPacked " + right30("out\\A.TXT") + "    (3 bytes)",
-        square + " UnPacking out\\AC",
-        square + " UnPacked " + std::string(19, ' ') + "out\\AC",
-        std::string(36, ' ') + "DE    (1 bytes)",
+        // out\AB◘C◙DE: 11 characters on screen
+        square + " UnPacked " + std::string(19, ' ') + "out\\AB\u25D8C\u25D9DE" + "    (1 bytes)",
     };
     EXPECT_EQ(rows, want) << all_rows(rows);
     EXPECT_EQ(read_file(log), banner_text + "COMMENT \xFE\r\n\xFE File packed by TESTER\r\n" +

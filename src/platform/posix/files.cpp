@@ -3,9 +3,15 @@
 #include "platform/posix/pack_identity.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Packs and the files they replace may be larger than 2 GiB, on 32-bit
+// systems too (the build asks for 64-bit offsets).
+static_assert(sizeof(off_t) >= 8, "off_t must hold every size of a file");
 
 static int pack_fd = -1;
 static struct stat pack_identity;  // never to be written over
@@ -41,6 +47,9 @@ long plat_pack_read(uint8_t* to, size_t n) {
 }
 
 bool plat_pack_seek(uint64_t n) {
+    // A move that off_t can't hold is refused, never turned into one back.
+    if (n > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+        return false;
     return lseek(pack_fd, static_cast<off_t>(n), SEEK_CUR) >= 0;
 }
 

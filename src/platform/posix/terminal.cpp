@@ -158,22 +158,23 @@ static void release_stops() {
 
 // The device of a terminal, whatever name it was opened by (/dev/tty
 // included), or of any other file.
-static bool device_of(int fd, unsigned long* dev, bool* tty) {
+// Compared whole: a device number has 64 bits, an unsigned long may have 32.
+static bool device_of(int fd, dev_t* dev, bool* tty) {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return false;
     *tty = isatty(fd);
-    *dev = static_cast<unsigned long>(st.st_rdev);
+    *dev = st.st_rdev;
 #ifdef TIOCGDEV
     unsigned int real;
     if (*tty && ioctl(fd, TIOCGDEV, &real) == 0)
-        *dev = real;
+        *dev = static_cast<dev_t>(real);
 #endif
     return true;
 }
 
 static bool same_terminal(int a, int b) {
-    unsigned long da, db;
+    dev_t da, db;
     bool ta, tb;
     return device_of(a, &da, &ta) && device_of(b, &db, &tb) && ta && tb && da == db;
 }
