@@ -2,7 +2,8 @@
 // name or path in a message is drawn as its glyph, so no stored name can
 // move the cursor, ring the bell or write over its own line, while the
 // message's own line ends act. Redirected, the same messages keep the
-// name's bytes as they are.
+// name's bytes as they are, a line feed going out as CR LF as every line
+// feed of a text channel does.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ const std::string spoof_drawn = "EVIL.EXE" + [] {
 // A rejected name with the bell, a tab, a line feed and a carriage return.
 const std::string odd = "BAD\a\t\n\rEND";
 const std::string odd_drawn = "BAD\u2022\u25CB\u25D9\u266A" "END";
+const std::string odd_redirected = "BAD\a\t\r\n\rEND";
 
 // Packed by a name with a backspace and a carriage return in it.
 const std::string packer = "TEST\bER\r";
@@ -102,7 +104,7 @@ TEST(Screen, WithOutputRedirectedTheConsoleDrawsAndTheLogKeepsTheBytes) {
     only_line_ends(r.seen);
     EXPECT_EQ(read_file(log), banner_text + "\xFE File packed by " + packer + "\r\n" +
                                   "\xFE Extracting to " + s.dest + "/\r\n" +
-                                  "\xFE Bad filename '" + odd + "'; skipping file...\r\n" +
+                                  "\xFE Bad filename '" + odd_redirected + "'; skipping file...\r\n" +
                                   "\xFE Tolvex: 2 file(s) processed.\r\n");
 }
 
@@ -120,7 +122,7 @@ TEST(Screen, RedirectedEveryChannelKeepsTheNamesBytes) {
                          "Desea sobreescribirlo? (s/n) \r\r\n");
     EXPECT_EQ(r.out, banner_text + "\xFE File packed by " + packer + "\r\n" +
                          "\xFE Extracting to " + s.dir + "/d\b/\r\n" +
-                         "\xFE Bad filename '" + odd + "'; skipping file...\r\n" +
+                         "\xFE Bad filename '" + odd_redirected + "'; skipping file...\r\n" +
                          "\xFE Tolvex: 2 file(s) processed.\r\n");
     EXPECT_EQ(read_file(dest + "/" + spoof_drawn), "evil");
 }

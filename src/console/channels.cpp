@@ -52,9 +52,10 @@ static void put_buffered(char c) {
 }
 
 // The line-feed rule of the text channels, then the terminal's rendering.
-// in_name, when given, marks the bytes of s that belong to a name: they go
-// out as they are, a line feed among them no line end, and a terminal
-// draws each of them.
+// in_name, when given, marks the bytes of s that belong to a name: a
+// terminal draws each of them, a line feed among them as its glyph and no
+// line end. Elsewhere every byte goes out by the channel's rule, a name's
+// line feed as CR LF like any other.
 static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
                      const char* in_name = nullptr) {
     char crlf[2 * 256];
@@ -66,7 +67,7 @@ static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
         while (at < n && len + 2 <= sizeof crlf) {
             bool name = in_name != nullptr && in_name[at] != 0;
             char c = s[at++];
-            if (c == '\n' && !name) {
+            if (c == '\n' && !(name && tty)) {
                 named[len] = 0;
                 crlf[len++] = '\r';
             }
