@@ -18,6 +18,12 @@ target_link_options(tolvex PRIVATE
   -sSINGLE_FILE=1 -sENVIRONMENT=worker -sINVOKE_RUN=0
   -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1
   --pre-js ${TOLVEX_WORKER_JS})
+# Debian's emcc finds its JavaScript parser, a Debian package, only through
+# NODE_PATH when another Node.js runs it.
+if(EXISTS /usr/share/nodejs/acorn AND NOT "$ENV{NODE_PATH}" MATCHES "/usr/share/nodejs")
+  set_property(TARGET tolvex PROPERTY RULE_LAUNCH_LINK
+    "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+endif()
 
 # ---- The page: tolvex.html, everything inlined (web/build.mjs), with the
 # screen's library from npm at the versions web/package-lock.json pins.

@@ -96,7 +96,10 @@ function link(name, blob, text) {
   return a;
 }
 
+// The questions of a run are counted in data-asked, the state in
+// data-state: idle, running, question, ended.
 function answerable(on) {
+  if (on) document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
   asking = on;
   $('answer-s').disabled = !on;
   $('answer-n').disabled = !on;
@@ -143,6 +146,7 @@ function run(pack) {
   $('links').textContent = '';
   $('status').textContent = '';
   delete document.body.dataset.status;
+  delete document.body.dataset.asked;
   term.reset();
   const name = stem(pack.name);
   const dest = folder !== null ? folder.name : name;

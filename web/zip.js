@@ -10,7 +10,8 @@ function dosTime(d) {
   };
 }
 
-// Little-endian fields, written one after another.
+// Little-endian fields of 2, 4 or 8 bytes, and byte strings, one after
+// another.
 function fields(list) {
   let n = 0;
   for (const [size] of list) n += size;
@@ -18,10 +19,10 @@ function fields(list) {
   const view = new DataView(out.buffer);
   let at = 0;
   for (const [size, value] of list) {
-    if (size === 2) view.setUint16(at, value, true);
+    if (value instanceof Uint8Array) out.set(value, at);
+    else if (size === 2) view.setUint16(at, value, true);
     else if (size === 4) view.setUint32(at, value, true);
-    else if (size === 8) view.setBigUint64(at, BigInt(value), true);
-    else out.set(value, at);
+    else view.setBigUint64(at, BigInt(value), true);
     at += size;
   }
   return out;

@@ -1,5 +1,5 @@
 // The pack and the output files in the web edition. The pack is the File
-// the page was given, read block by block, synchronously, in the worker.
+// the page was given, read block by block in the worker.
 // The output files go into the folder the user picked, each block written
 // through a stream and let go, or are held for the zip the page makes at
 // the end (src/platform/web/worker.js).
@@ -10,7 +10,9 @@
 EM_JS(int, web_pack_open, (const char* path), {
     return tolvexWorker.packOpen(UTF8ToString(path)) ? 1 : 0;
 });
-EM_JS(int, web_pack_read, (uint8_t* to, size_t n), { return tolvexWorker.packRead(to, n); });
+EM_ASYNC_JS(int, web_pack_read, (uint8_t* to, size_t n), {
+    return await tolvexWorker.packRead(to, n);
+});
 EM_JS(void, web_pack_seek, (double n), { tolvexWorker.packSeek(n); });
 EM_JS(void, web_pack_close, (), { tolvexWorker.packClose(); });
 

@@ -6,32 +6,67 @@
 /* global Module, HEAPU8, UTF8ToString */
 
 var tolvexWorker = (function () {
-  // ---- The pack: read in the worker, synchronously, block by block.
+  // ---- The pack, read front to back from the File, block by block, into
+  // one buffer that goes back and forth with the stream: a buffer made
+  // for each block (as FileReaderSync makes them) is collected so late
+  // that memory grows with the pack.
   var pack = null;
-  var packAt = 0;
-  var reader = null;
+  var packAt = 0; // where the next read begins
+  var reader = null; // a reader of the pack from readerAt on
+  var readerAt = 0;
+  var block = null;
 
   function packOpen(path) {
     return pack !== null && path === pack.name;
   }
 
-  function packRead(to, n) {
-    if (packAt >= pack.size) return 0;
+  function startReading() {
+    if (reader !== null) reader.cancel().catch(function () {});
+    reader = null;
+    readerAt = packAt;
     try {
-      var bytes = new Uint8Array(reader.readAsArrayBuffer(pack.slice(packAt, packAt + n)));
-      HEAPU8.set(bytes, to);
-      packAt += bytes.length;
-      return bytes.length;
+      reader = pack.slice(packAt).stream().getReader({ mode: 'byob' });
+    } catch (e) {
+      reader = new FileReaderSync(); // a browser without byte streams
+    }
+  }
+
+  async function packRead(to, n) {
+    if (reader === null || readerAt !== packAt) startReading();
+    try {
+      if (reader instanceof FileReaderSync) {
+        var bytes = new Uint8Array(reader.readAsArrayBuffer(pack.slice(packAt, packAt + n)));
+        HEAPU8.set(bytes, to);
+        packAt += bytes.length;
+        readerAt = packAt;
+        return bytes.length;
+      }
+      if (block === null || block.byteLength < n) block = new ArrayBuffer(n);
+      var got = 0;
+      while (got < n) {
+        var r = await reader.read(new Uint8Array(block, got, n - got));
+        if (r.value) block = r.value.buffer;
+        if (r.done) break;
+        got += r.value.byteLength;
+      }
+      HEAPU8.set(new Uint8Array(block, 0, got), to);
+      packAt += got;
+      readerAt = packAt;
+      return got;
     } catch (e) {
       return -1; // the file changed or went away since it was chosen
     }
   }
 
+  // Past the end included: reads there find nothing.
   function packSeek(n) {
     packAt += n;
   }
 
-  function packClose() {}
+  function packClose() {
+    if (reader !== null && !(reader instanceof FileReaderSync)) reader.cancel().catch(function () {});
+    reader = null;
+  }
 
   // ---- Names that differ only in case are one name, as on the systems
   // whose file systems ignore case: each character folded on its own.
@@ -111,7 +146,7 @@ var tolvexWorker = (function () {
 
   async function folderWrite(p, n) {
     try {
-      await writable.write(HEAPU8.slice(p, p + n));
+      await writable.write(HEAPU8.subarray(p, p + n));
       return n;
     } catch (e) {
       return 0;
@@ -182,7 +217,7 @@ var tolvexWorker = (function () {
     return true;
   }
 
-  // ---- The screen: text is sent on in batches, at most every 30 ms, and
+  // ---- The screen: text is sent on in batches, at most every 50 ms, and
   // whenever the run waits or ends. Standard output's text goes apart too,
   // for the log.
   var decoder = new TextDecoder();
@@ -190,8 +225,25 @@ var tolvexWorker = (function () {
   var stdout = '';
   var sentAt = 0;
 
+  // Of the progress lines of a batch, each written over the one before it,
+  // only the last would be seen, and only it is drawn: a line between two
+  // carriage returns, with no control in it and on one row, that the next
+  // line covers whole. (A screen reader is not given every count either.)
+  var plain = /^[^\n\b\x07\t]*/;
+  function lastOfOverwritten(text) {
+    var lines = text.split('\r');
+    var kept = [lines[0]];
+    for (var i = 1; i < lines.length; i++) {
+      var line = lines[i];
+      var covered = i + 1 < lines.length && plain.exec(line)[0] === line &&
+        [...line].length <= 80 && [...plain.exec(lines[i + 1])[0]].length >= [...line].length;
+      if (!covered) kept.push(line);
+    }
+    return kept.join('\r');
+  }
+
   function send() {
-    if (screen !== '') postMessage({ type: 'draw', screen: screen, stdout: stdout });
+    if (screen !== '') postMessage({ type: 'draw', screen: lastOfOverwritten(screen), stdout: stdout });
     screen = '';
     stdout = '';
     sentAt = performance.now();
@@ -201,7 +253,7 @@ var tolvexWorker = (function () {
     var text = decoder.decode(bytes);
     screen += text;
     if (channel === 0) stdout += text;
-    if (performance.now() - sentAt > 30) send();
+    if (performance.now() - sentAt > 50) send();
   }
 
   // ---- Keys: only those the page sends while a question is open.
@@ -251,7 +303,6 @@ var tolvexWorker = (function () {
 
   function run(m) {
     pack = m.pack;
-    reader = new FileReaderSync();
     folder = m.folder;
     Module.callMain([m.pack.name, m.dest]);
   }
