@@ -75,6 +75,7 @@ let folder = null;
 let urls = [];
 let log = [];
 let asking = false;
+let startedAt = 0;
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -122,6 +123,9 @@ function finished(m, name, dest) {
   answerable(false);
   const words = statusWords[m.status] ?? 'the run ended';
   $('status').textContent = `Status ${m.status}: ${words}.`;
+  const seconds = (performance.now() - startedAt) / 1000;
+  document.body.dataset.seconds = seconds.toFixed(3);
+  $('took').textContent = `${seconds.toFixed(1)} s`;
   document.body.dataset.status = String(m.status);
   if (folder === null && m.files.length > 0) {
     const zip = makeZip(m.files, new Date());
@@ -152,6 +156,8 @@ function run(pack) {
   const dest = folder !== null ? folder.name : name;
   $('note').textContent = folder === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
   setState('running');
+  $('took').textContent = '';
+  startedAt = performance.now();
   worker = new Worker(workerUrl);
   worker.onmessage = (e) => {
     const m = e.data;

@@ -72,14 +72,14 @@ export async function close(b) {
 // The page served by a static server of our own on the loopback address,
 // with no header beyond the type: the origin-private file system needs an
 // origin, which a page opened from file:// lacks.
-export async function serve() {
+export async function serve(file = pagePath) {
   const server = http.createServer((req, res) => {
     if (req.url !== '/tolvex.html') {
       res.writeHead(404).end();
       return;
     }
     res.writeHead(200, { 'Content-Type': 'text/html' });
-    res.end(fs.readFileSync(pagePath));
+    res.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { url: `http://127.0.0.1:${server.address().port}/tolvex.html`, server };

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import * as t from './browser.mjs';
+import { browserProcesses, largestGrowth, resetPeaks } from './memory.mjs';
 import { question, sampleRows, unpacked, zipCases } from './cases.mjs';
 
 zipCases('chromium');
@@ -43,55 +44,6 @@ async function folderFiles(page) {
     return files;
   });
   return Object.fromEntries(Object.entries(got).sort().map(([n, b]) => [n, Buffer.from(b, 'base64')]));
-}
-
-// Peak resident memory of every process of the browser, by pid, since the
-// last reset.
-function browserProcesses(root) {
-  const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
-  const parent = new Map();
-  for (const pid of all) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const mine = new Set([String(root)]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, pp] of parent) if (mine.has(pp) && !mine.has(pid)) mine.add(pid), (grew = true);
-  }
-  return [...mine];
-}
-const kib = (pid, field) => {
-  const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'));
-  return m ? Number(m[1]) : 0;
-};
-function resetPeaks(pids) {
-  const now = new Map();
-  for (const pid of pids) {
-    try {
-      fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
-      now.set(pid, kib(pid, 'VmRSS'));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return now;
-}
-// The largest growth of any one process's peak over where it stood.
-function largestGrowth(before) {
-  let most = 0;
-  for (const [pid, rss] of before) {
-    try {
-      most = Math.max(most, kib(pid, 'VmHWM') - rss);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return most * 1024;
 }
 
 describe('chromium: the page from a static server, folder mode on the origin-private file system', () => {
