@@ -125,6 +125,32 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
+  it('never writes over the pack, when it stands in the folder', async () => {
+    const page = p.page;
+    await folderWith(page, {});
+    const pack = fs.readFileSync(t.fixture('self.mox')).toString('base64');
+    // The pack chosen from the folder itself, as a person may drop it from
+    // there.
+    await page.evaluate(async (b64) => {
+      const out = await (await navigator.storage.getDirectory()).getDirectoryHandle('out');
+      const w = await (await out.getFileHandle('self.mox', { create: true })).createWritable();
+      await w.write(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
+      await w.close();
+      const dt = new DataTransfer();
+      dt.items.add(await (await out.getFileHandle('self.mox')).getFile());
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, pack);
+    await t.waitAsked(page, 1);
+    await t.press(page, 's');
+    await t.waitState(page, 'ended');
+    assert.equal(await t.statusText(page), 'Status 0: every entry processed.');
+    const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
+    assert.ok(shown.includes('■ Unable to extract out/SELF.MOX'), shown.join('\n'));
+    const files = await folderFiles(page);
+    assert.deepEqual(Object.keys(files), ['AFTER.TXT', 'self.mox']);
+    assert.equal(files['self.mox'].toString('base64'), pack);
+  });
+
   it('is stopped by its policy from reaching any other address', async () => {
     const blocked = await p.page.evaluate(() => new Promise((resolve) => {
       document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), { once: true });

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
                              {"\x01SMILE\xDB.TXT", "smile"},
                              {"..", "parent"}})},
         {"notapack", "This is a text, not a pack.\r\n"},
+        // An entry under the pack's own name, in another case.
+        {"self", make_pack("", "TESTER", {{"SELF.MOX", "not the pack"}, {"AFTER.TXT", "after"}})},
     };
     for (const auto& p : packs)
         if (!put(out + "/" + p.first + ".mox", p.second))
