@@ -111,7 +111,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
       console.log(`# ${mode} mode, ${size >> 20} MiB: the largest growth of a browser process's peak memory, ${(growth[mode] / 2 ** 20).toFixed(1)} MiB`);
     }
     assert.ok(growth.folder < 64 << 20, `grew by ${growth.folder} bytes`);
-    assert.ok(growth.zip > size, `grew by ${growth.zip} bytes`);
+    assert.ok(growth.zip > size / 2, `grew by ${growth.zip} bytes`);
 
     const digest = await page.evaluate(async () => {
       const out = await (await navigator.storage.getDirectory()).getDirectoryHandle('out');

@@ -202,11 +202,13 @@ var tolvexWorker = (function () {
     return created;
   }
 
+  // Each block becomes a Blob of its own at once, copied from the module's
+  // memory: the browser keeps it, and no buffer is left to be collected.
   function zipWrite(p, n) {
-    var bytes = HEAPU8.slice(p, p + n);
+    var bytes = HEAPU8.subarray(p, p + n);
     current.crc = crc32(current.crc, bytes);
     current.size += n;
-    current.parts.push(bytes);
+    current.parts.push(new Blob([bytes]));
     return n;
   }
 
