@@ -20,9 +20,13 @@ var tolvexWorker = (function () {
     return pack !== null && path === pack.name;
   }
 
-  function startReading() {
-    if (reader !== null) reader.cancel().catch(function () {});
+  function stopReading() {
+    if (reader !== null && !(reader instanceof FileReaderSync)) reader.cancel().catch(function () {});
     reader = null;
+  }
+
+  function startReading() {
+    stopReading();
     readerAt = packAt;
     try {
       reader = pack.slice(packAt).stream().getReader({ mode: 'byob' });
@@ -64,8 +68,7 @@ var tolvexWorker = (function () {
   }
 
   function packClose() {
-    if (reader !== null && !(reader instanceof FileReaderSync)) reader.cancel().catch(function () {});
-    reader = null;
+    stopReading();
   }
 
   // ---- Names that differ only in case are one name, as on the systems
