@@ -32,7 +32,8 @@ const term = new Terminal({
   scrollback: 1000,
   cursorStyle: 'underline',
   fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
-  fontSize: 16,
+  // 80 columns take about 48 times the font's size: smaller on a phone.
+  fontSize: Math.max(7, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
   theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
 });
 term.open($('screen'));
