@@ -156,7 +156,7 @@ function run(pack) {
   const name = stem(pack.name);
   const dest = folder !== null ? folder.name : name;
   $('note').textContent = folder === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
-  setState('running');
+  answerable(false); // a question of a run given up is closed
   $('took').textContent = '';
   startedAt = performance.now();
   worker = new Worker(workerUrl);

@@ -129,17 +129,33 @@ export function zipCases(kind) {
       }
     });
 
+    it('gives a run up at its question when another pack is chosen', async () => {
+      const page = p.page;
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitAsked(page, 1);
+      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), 'Status 0: every entry processed.');
+      assert.equal(await page.$eval('#answer-s', (e) => e.disabled), true);
+      const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
+      assert.deepEqual(shown.slice(0, 7), sampleRows('sample'));
+      assert.deepEqual(await t.linkNames(page),
+        ['sample.zip', 'README.TXT', 'MANUAL.TXT', 'PALETTE.BIN', 'sample.log']);
+    });
+
     it('never takes keys typed before the question as its answer', async () => {
       const page = p.page;
-      await t.press(page, 's');  // before any pack
+      await t.press(page, 's');  // between two runs
       await t.choose(page, t.fixture('early.mox'));
+      await t.waitState(page, 'running');
+      // Each key typed in the same step as the look at the state, so that it
+      // surely comes before the question.
       let early = 0;
-      while ((await t.state(page)) === 'running') {
-        await t.press(page, 's');
-        if ((await t.state(page)) === 'running') early++;
-      }
+      while (await page.evaluate(() => {
+        if (document.body.dataset.state !== 'running') return false;
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', bubbles: true }));
+        return true;
+      })) early++;
       assert.ok(early > 0, 'keys were typed while the first entry was written');
-      assert.equal(await t.state(page), 'question');
+      await t.waitAsked(page, 1);
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'n');
