@@ -1,0 +1,49 @@
+# The web edition: `emcmake cmake -S . -B build-web && cmake --build build-web`
+# gives build-web/tolvex.html, one page holding the program, its worker, the
+# screen and the styles. Included from the top-level CMakeLists.txt.
+
+# The name rules of any system a file may land on.
+target_sources(tolvex_core PRIVATE src/platform/portable_names.cpp)
+
+# The nibble swap as wasm vector operations.
+target_compile_options(tolvex_core PRIVATE -msimd128)
+
+# The program as a worker's script (tolvex.js, the module inside it): run
+# by the page, which calls main once per worker; the waits for a key and
+# for the folder's writes are plain calls for the C++ code (Asyncify).
+set(TOLVEX_WORKER_JS ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
+set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS ${TOLVEX_WORKER_JS})
+target_link_options(tolvex PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sSINGLE_FILE=1 -sENVIRONMENT=worker -sINVOKE_RUN=0
+  -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1
+  --pre-js ${TOLVEX_WORKER_JS})
+# Debian's emcc finds its JavaScript parser, a Debian package, only through
+# NODE_PATH when another Node.js runs it.
+if(EXISTS /usr/share/nodejs/acorn AND NOT "$ENV{NODE_PATH}" MATCHES "/usr/share/nodejs")
+  set_property(TARGET tolvex PROPERTY RULE_LAUNCH_LINK
+    "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+endif()
+
+# ---- The page: tolvex.html, everything inlined (web/build.mjs), with the
+# screen's library from npm at the versions web/package-lock.json pins.
+find_program(TOLVEX_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(TOLVEX_NPM npm REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(TOLVEX_PAGE_NPM ${PROJECT_BINARY_DIR}/page-npm)
+set(TOLVEX_WEB ${PROJECT_SOURCE_DIR}/web)
+file(MAKE_DIRECTORY ${TOLVEX_PAGE_NPM})
+add_custom_command(OUTPUT ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${TOLVEX_WEB}/package.json ${TOLVEX_WEB}/package-lock.json
+          ${TOLVEX_PAGE_NPM}
+  COMMAND ${TOLVEX_NPM} ci --omit=dev --no-audit --no-fund
+  WORKING_DIRECTORY ${TOLVEX_PAGE_NPM}
+  DEPENDS ${TOLVEX_WEB}/package.json ${TOLVEX_WEB}/package-lock.json
+  COMMENT "The page's libraries, from web/package-lock.json")
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
+  COMMAND ${TOLVEX_NODE} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
+          ${TOLVEX_PAGE_NPM}/node_modules ${PROJECT_BINARY_DIR}/tolvex.html
+  DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_WEB}/page.js
+          ${TOLVEX_WEB}/style.css ${TOLVEX_WEB}/zip.js ${PROJECT_SOURCE_DIR}/src/console/cp437.cpp
+          ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
+  COMMENT "The page, build-web/tolvex.html")
+add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)

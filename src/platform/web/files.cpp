@@ -1,0 +1,79 @@
+// The pack and the output files in the web edition. The pack is the File
+// the page was given, read block by block in the worker.
+// The output files go into the folder the user picked, each block written
+// through a stream and let go, or are held for the zip the page makes at
+// the end (src/platform/web/worker.js).
+#include "platform/platform.h"
+
+#include <emscripten.h>
+
+EM_JS(int, web_pack_open, (const char* path), {
+    return tolvexWorker.packOpen(UTF8ToString(path)) ? 1 : 0;
+});
+EM_ASYNC_JS(int, web_pack_read, (uint8_t* to, size_t n), {
+    return await tolvexWorker.packRead(to, n);
+});
+EM_JS(void, web_pack_seek, (double n), { tolvexWorker.packSeek(n); });
+EM_JS(void, web_pack_close, (), { tolvexWorker.packClose(); });
+
+EM_ASYNC_JS(int, web_exists, (const char* name), {
+    return (await tolvexWorker.exists(UTF8ToString(name))) ? 1 : 0;
+});
+// The PlatCreate value.
+EM_ASYNC_JS(int, web_create, (const char* name, int replace), {
+    return await tolvexWorker.create(UTF8ToString(name), replace !== 0);
+});
+EM_ASYNC_JS(int, web_write, (const uint8_t* p, size_t n), {
+    return await tolvexWorker.write(p, n);
+});
+EM_ASYNC_JS(int, web_close, (), { return (await tolvexWorker.close()) ? 1 : 0; });
+
+static bool output_is_open;
+
+bool plat_pack_open(const std::string& path) { return web_pack_open(path.c_str()) != 0; }
+
+long plat_pack_read(uint8_t* to, size_t n) { return web_pack_read(to, n); }
+
+// A File can be read from anywhere, past its end included.
+bool plat_pack_seek(uint64_t n) {
+    web_pack_seek(static_cast<double>(n));
+    return true;
+}
+
+void plat_pack_close() { web_pack_close(); }
+
+// Every file of a run lands in the one folder or zip: only the name after
+// the destination counts, and no name can lead out of it.
+static std::string name_in_folder(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool plat_exists(const std::string& path) { return web_exists(name_in_folder(path).c_str()) != 0; }
+
+PlatCreate plat_output_create(const std::string& path, bool replace) {
+    PlatCreate c = static_cast<PlatCreate>(web_create(name_in_folder(path).c_str(), replace));
+    output_is_open = c == plat_created;
+    return c;
+}
+
+size_t plat_output_write(const uint8_t* p, size_t n) {
+    if (!output_is_open)
+        return 0;
+    return static_cast<size_t>(web_write(p, n));
+}
+
+bool plat_output_open() { return output_is_open; }
+
+bool plat_output_close() {
+    if (!output_is_open)
+        return true;
+    output_is_open = false;
+    return web_close() != 0;
+}
+
+// A file being written keeps what reached it: its stream is closed, not
+// given up.
+void plat_close_files() {
+    (void)plat_output_close();
+    plat_pack_close();
+}

@@ -1,0 +1,9 @@
+// Directory separators of the web edition, whose paths are the page's own:
+// the picked folder's name or the zip's, a slash, the file's name. The rules
+// for the names themselves are those of any system a file may land on
+// (platform/portable_names.cpp).
+#include "platform/platform.h"
+
+char plat_dir_separator() { return '/'; }
+
+bool plat_is_dir_separator(char c) { return c == '/'; }

@@ -1,0 +1,48 @@
+// The page's zip writer on its own, read back by unzip: the ZIP64 records
+// where the count needs them, none where nothing does.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { it } from 'node:test';
+import vm from 'node:vm';
+import zlib from 'node:zlib';
+
+import { readZip, scratch } from './browser.mjs';
+
+vm.runInThisContext(fs.readFileSync(new URL('../zip.js', import.meta.url), 'utf8'));
+const { makeZip } = globalThis;
+
+const zip64End = Buffer.from([0x50, 0x4b, 0x06, 0x06]);
+
+async function written(entries) {
+  const where = path.join(scratch(), 'test.zip');
+  fs.writeFileSync(where, Buffer.from(await makeZip(entries, new Date(2026, 0, 2, 3, 4, 6)).arrayBuffer()));
+  return where;
+}
+
+function entry(name, text) {
+  const data = Buffer.from(text);
+  return { name, blob: new Blob([data]), size: data.length, crc: zlib.crc32(data) };
+}
+
+it('writes a small zip without ZIP64 records, names in UTF-8', async () => {
+  const where = await written([entry('AÑO.TXT', 'ano'), entry('☺.TXT', '')]);
+  const bytes = fs.readFileSync(where);
+  assert.equal(bytes.indexOf(zip64End), -1);
+  assert.deepEqual(readZip(bytes).map((e) => [e.name, e.data.toString()]), [['AÑO.TXT', 'ano'], ['☺.TXT', '']]);
+  assert.equal(spawnSync('unzip', ['-tq', where]).status, 0);
+});
+
+it('writes the ZIP64 end records when the entries are more than 65,534', async () => {
+  const n = 70000;
+  const entries = [];
+  for (let i = 0; i < n; i++) entries.push(entry(`F${i}.TXT`, `${i}`));
+  const where = await written(entries);
+  assert.notEqual(fs.readFileSync(where).indexOf(zip64End), -1);
+  const t = spawnSync('unzip', ['-tq', where], { encoding: 'utf8' });
+  assert.equal(t.status, 0, t.stdout + t.stderr);
+  const names = spawnSync('unzip', ['-Z1', where], { encoding: 'utf8', maxBuffer: 1 << 24 }).stdout.trim().split('\n');
+  assert.equal(names.length, n);
+  assert.equal(names.at(-1), `F${n - 1}.TXT`);
+});
