@@ -1,6 +1,6 @@
 // Makes the one self-contained page: the styles, xterm.js, the worker's
-// script (the program with its module inside), the code page 437 table of
-// the program's own rendering and the page's scripts, all inlined.
+// script (the program with its module inside) and the page's scripts, all
+// inlined.
 //   node web/build.mjs WORKER_JS NODE_MODULES OUT_HTML
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,14 +14,6 @@ if (!out) {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const read = (p) => fs.readFileSync(p, 'utf8');
 
-// The table the console draws with, so the log is read back by the same one.
-const cp437 = read(path.join(here, '..', 'src', 'console', 'cp437.cpp'));
-const table = cp437.slice(cp437.indexOf('{'), cp437.indexOf('};')).match(/0x[0-9A-Fa-f]{4}/g);
-if (table === null || table.length !== 256) {
-  console.error('build.mjs: no table of 256 characters in src/console/cp437.cpp');
-  process.exit(1);
-}
-
 // Inside a script element nothing may close it.
 const inScript = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
 const xterm = path.join(modules, '@xterm', 'xterm');
@@ -30,7 +22,6 @@ const parts = {
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
   '/*XTERM_JS*/': inScript(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
   '/*WORKER_SOURCE*/': JSON.stringify(read(workerJs)).replace(/</g, '\\u003c'),
-  '/*CP437_TABLE*/': `[${table.join(', ')}]`,
   '/*ZIP_JS*/': inScript(read(path.join(here, 'zip.js'))),
   '/*PAGE_JS*/': inScript(read(path.join(here, 'page.js'))),
 };

@@ -2,7 +2,7 @@
 // it in a worker of its own (a fresh module for every run), shows the
 // screen, passes the keys of the question on, and at the end gives the
 // status, the zip or the folder's files, and the log of standard output.
-/* global Terminal, tolvexWorkerSource, cp437ToUnicode, makeZip */
+/* global Terminal, tolvexWorkerSource, makeZip */
 'use strict';
 
 // In zip mode every file is held until the zip is made; above this the
@@ -56,19 +56,6 @@ term.onBell(() => {
 // CR; any other control, which would begin a sequence, never reaches the
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
-
-// Standard output's bytes back from its rendering: each character to its
-// code page 437 byte. Only the blank is drawn for two bytes, 0x20 and 0x00,
-// and comes back as 0x20.
-const cp437Byte = new Map();
-for (let b = 255; b >= 0; b--) cp437Byte.set(String.fromCodePoint(cp437ToUnicode[b]), b);
-for (let b = 0; b < 0x80; b++) cp437Byte.set(String.fromCodePoint(b), b);
-function cp437Bytes(text) {
-  const out = new Uint8Array(text.length);
-  let n = 0;
-  for (const c of text) out[n++] = cp437Byte.get(c) ?? 0x3f;
-  return out.subarray(0, n);
-}
 
 const workerUrl = URL.createObjectURL(new Blob([tolvexWorkerSource], { type: 'text/javascript' }));
 let worker = null;
@@ -164,7 +151,7 @@ function run(pack) {
     const m = e.data;
     if (m.type === 'draw') {
       term.write(m.screen.replace(noControls, ''));
-      if (m.stdout !== '') log.push(cp437Bytes(m.stdout));
+      for (const bytes of m.stdout) log.push(bytes);
     } else if (m.type === 'question') {
       answerable(true);
     } else if (m.type === 'answered') {

@@ -59,31 +59,42 @@ static void put_buffered(char c) {
 static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
                      const char* in_name = nullptr) {
     char crlf[2 * 256];
-    char named[sizeof crlf];
+    char named[sizeof crlf];  // 1: a name's byte, 2: the CR before a name's LF
     char shown[render_room(sizeof crlf)];
     size_t at = 0;
     while (at < n) {
         size_t len = 0;
         while (at < n && len + 2 <= sizeof crlf) {
-            bool name = in_name != nullptr && in_name[at] != 0;
+            char name = in_name != nullptr && in_name[at] != 0 ? 1 : 0;
             char c = s[at++];
-            if (c == '\n' && !(name && tty)) {
-                named[len] = 0;
+            if (c == '\n') {
+                named[len] = name ? 2 : 0;
                 crlf[len++] = '\r';
             }
-            named[len] = name ? 1 : 0;
+            named[len] = name;
             crlf[len++] = c;
         }
-        if (tty) {
-            size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), len, render_text,
-                                    shown, in_name != nullptr ? named : nullptr);
-            plat_draw(ch, shown, m);
-        } else if (ch == plat_stdout) {
-            for (size_t i = 0; i < len; i++)
-                put_buffered(crlf[i]);
-        } else {
-            plat_write(ch, crlf, len);
+        if (!tty) {
+            if (ch == plat_stdout) {
+                for (size_t i = 0; i < len; i++)
+                    put_buffered(crlf[i]);
+            } else {
+                plat_write(ch, crlf, len);
+            }
+            continue;
         }
+        if (ch == plat_stdout)
+            plat_log_stdout(crlf, len);
+        size_t kept = 0;
+        for (size_t i = 0; i < len; i++) {
+            if (named[i] == 2)
+                continue;
+            crlf[kept] = crlf[i];
+            named[kept++] = named[i];
+        }
+        size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), kept, render_text, shown,
+                                named);
+        plat_draw(ch, shown, m);
     }
 }
 

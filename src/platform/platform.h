@@ -118,6 +118,11 @@ void plat_write(PlatChannel c, const char* p, size_t n);
 // escape sequence ever comes here.
 void plat_draw(PlatChannel c, const char* utf8, size_t n);
 
+// Standard output shown on a terminal, as the bytes it would carry if it
+// were redirected (code page 437, CR LF), for a system that also keeps a
+// log of it; the others ignore it.
+void plat_log_stdout(const char* p, size_t n);
+
 void plat_channels_close();
 
 // ---- The keyboard

@@ -206,6 +206,21 @@ export function zipCases(kind) {
       assert.ok(log.equals(t.linuxLog(t.fixture('names.mox'), 'names').log));
     });
 
+    it('draws the control bytes of names as glyphs, and logs every byte as the Linux program does', async () => {
+      const page = p.page;
+      assert.equal(await runToEnd(page, t.fixture('controls.mox')), 'Status 0: every entry processed.');
+      const entries = await savedZip(b, page, 'controls.zip');
+      assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['BS◘LF◙.TXT', 'ctl']]);
+      const shown = await t.rows(page, (r) => r.includes('■ Tolvex:'));
+      for (const row of [unpacked('controls/BS◘LF◙.TXT', 3), "■ Bad filename 'BAD◙NAME'; skipping file..."])
+        assert.ok(shown.includes(row), `${row}\n${shown.join('\n')}`);
+      const log = await t.save(b, page, 'controls.log');
+      const linux = t.linuxLog(t.fixture('controls.mox'), 'controls').log;
+      assert.ok(linux.includes(Buffer.from('NUL\0here\r\n', 'latin1')));
+      assert.ok(linux.includes(Buffer.from("BAD\r\nNAME'", 'latin1')));
+      assert.ok(log.equals(linux), `${log.toString('latin1')}\n${linux.toString('latin1')}`);
+    });
+
     it('takes names that differ only in case for one name', async () => {
       const page = p.page;
       await t.choose(page, t.fixture('case.mox'));

@@ -55,6 +55,15 @@ int main(int argc, char** argv) {
     for (const auto& p : packs)
         if (!put(out + "/" + p.first + ".mox", p.second))
             return 1;
+    // A NUL in the comment, and control bytes in names: the screen draws
+    // their glyphs, the log keeps their bytes (a name's line feed as CR LF).
+    const std::string comment("NUL\0here\n", 9);
+    std::string bad = entry_bytes({"BAD\nNAME", "x"});
+    bad[0] ^= 1;
+    if (!put(out + "/controls.mox",
+             pack_header_bytes(2, static_cast<uint32_t>(148 + comment.size()), "TESTER") +
+                 nibble_swapped(comment) + entry_bytes({"BS\bLF\n.TXT", "ctl"}) + bad))
+        return 1;
     // Cut inside the last entry's data.
     std::string whole = make_pack("Cut short\n", "TESTER",
                                   {{"WHOLE.TXT", "all of it"}, {"CUT.BIN", std::string(5000, 'c')}});

@@ -70,6 +70,9 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     write_all(fd, moved.data(), moved.size());
 }
 
+// No log is kept: redirected, standard output is the log.
+void plat_log_stdout(const char*, size_t) {}
+
 void plat_channels_close() {
     if (con_fd >= 0)
         (void)close(con_fd);

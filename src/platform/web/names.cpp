@@ -7,3 +7,9 @@
 char plat_dir_separator() { return '/'; }
 
 bool plat_is_dir_separator(char c) { return c == '/'; }
+
+// A name found in another case is the same name, shown as stored; the
+// page's folders and zips have no other aliases.
+std::string plat_name_on_disk(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}

@@ -1,13 +1,17 @@
 // The page's screen as standard output, standard error and the direct
 // console at once, and keys from the page, in the web edition. Every
 // channel is a terminal here, so their text comes rendered and is drawn in
-// the order written; the page takes the standard output's log from it.
+// the order written; standard output's bytes as a redirected one would
+// carry them come too, for the page's log.
 #include "platform/platform.h"
 
 #include <emscripten.h>
 
-EM_JS(void, web_draw, (int channel, const char* p, size_t n), {
-    tolvexWorker.draw(channel, HEAPU8.subarray(p, p + n));
+EM_JS(void, web_draw, (const char* p, size_t n), {
+    tolvexWorker.draw(HEAPU8.subarray(p, p + n));
+});
+EM_JS(void, web_log, (const char* p, size_t n), {
+    tolvexWorker.log(HEAPU8.subarray(p, p + n));
 });
 EM_JS(void, web_keys_begin, (), { tolvexWorker.keysBegin(); });
 EM_JS(void, web_keys_end, (), { tolvexWorker.keysEnd(); });
@@ -20,7 +24,9 @@ bool plat_is_terminal(PlatChannel) { return true; }
 // Only for a channel that is no terminal, and here every one is.
 void plat_write(PlatChannel, const char*, size_t) {}
 
-void plat_draw(PlatChannel c, const char* utf8, size_t n) { web_draw(c, utf8, n); }
+void plat_draw(PlatChannel, const char* utf8, size_t n) { web_draw(utf8, n); }
+
+void plat_log_stdout(const char* p, size_t n) { web_log(p, n); }
 
 void plat_channels_close() {}
 

@@ -223,11 +223,11 @@ var tolvexWorker = (function () {
   }
 
   // ---- The screen: text is sent on in batches, at most every 50 ms, and
-  // whenever the run waits or ends. Standard output's text goes apart too,
-  // for the log.
+  // whenever the run waits or ends. Standard output's bytes go apart too,
+  // as a redirected one would carry them, for the log.
   var decoder = new TextDecoder();
   var screen = '';
-  var stdout = '';
+  var stdout = [];
   var sentAt = 0;
 
   // Of the progress lines of a batch, each written over the one before it,
@@ -248,17 +248,22 @@ var tolvexWorker = (function () {
   }
 
   function send() {
-    if (screen !== '') postMessage({ type: 'draw', screen: lastOfOverwritten(screen), stdout: stdout });
+    if (screen !== '' || stdout.length > 0)
+      postMessage({ type: 'draw', screen: lastOfOverwritten(screen), stdout: stdout });
     screen = '';
-    stdout = '';
+    stdout = [];
     sentAt = performance.now();
   }
 
-  function draw(channel, bytes) {
+  function draw(bytes) {
     var text = decoder.decode(bytes);
     screen += text;
-    if (channel === 0) stdout += text;
     if (performance.now() - sentAt > 50) send();
+  }
+
+  // A copy, since the module's memory is reused.
+  function log(bytes) {
+    stdout.push(bytes.slice());
   }
 
   // ---- Keys: only those the page sends while a question is open.
@@ -345,6 +350,6 @@ var tolvexWorker = (function () {
     close: function () {
       return folder !== null ? folderClose() : zipClose();
     },
-    draw: draw, keysBegin: keysBegin, keysEnd: keysEnd, nextKey: nextKey, end: end,
+    draw: draw, log: log, keysBegin: keysBegin, keysEnd: keysEnd, nextKey: nextKey, end: end,
   };
 })();

@@ -112,6 +112,9 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     }
 }
 
+// No log is kept: redirected, standard output is the log.
+void plat_log_stdout(const char*, size_t) {}
+
 void plat_channels_close() {
     if (con_handle != INVALID_HANDLE_VALUE)
         (void)CloseHandle(con_handle);
