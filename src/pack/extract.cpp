@@ -64,8 +64,10 @@ int extract_entry(PackStream* pack) {
 
     // The blocks are slices of the pack's read buffer: a run of them, as
     // much as one read brought, is decoded in place there and written with
-    // one write, then each block that run completed gets its progress line.
-    // A block may begin in one run and end in the next.
+    // one write, then each block that run completed gets its progress line,
+    // all of them shown together. A block may begin in one run and end in
+    // the next. The last run's lines wait for the result line, which goes
+    // out with them, drawn over them.
     bool show = writing && con_present();
     if (show)
         con_progress_head("\xFE UnPacking %s ... ", shown.c_str());  // then %lu\r
@@ -78,10 +80,8 @@ int extract_entry(PackStream* pack) {
             // The pack ended, or a read failed: the bytes that arrived are
             // all there will be, and the last block got some of them.
             cut_short = true;
-            if (show && total % copy_block != 0) {
+            if (show && total % copy_block != 0)
                 con_progress(total);
-                con_progress_flush();
-            }
             break;
         }
         size_t passed = run;
@@ -100,10 +100,10 @@ int extract_entry(PackStream* pack) {
             if (show && (total % copy_block == 0 || remaining == 0))
                 con_progress(total);
         }
-        if (show)
-            con_progress_flush();
         if (passed < run)
             write_failed(shown);
+        if (show && remaining > 0)
+            con_progress_flush();
     }
 
     // The data is on disk, or reported as lost, before its result line.

@@ -112,6 +112,10 @@ void plat_write(PlatChannel c, const char* p, size_t n);
 // escape sequence ever comes here.
 void plat_draw(PlatChannel c, const char* utf8, size_t n);
 
+// The direct console's width in columns, 0 when it can't be known: a line
+// of characters narrower than this stays on its row.
+size_t plat_console_columns();
+
 void plat_channels_close();
 
 // ---- The keyboard

@@ -70,6 +70,13 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     write_all(fd, moved.data(), moved.size());
 }
 
+size_t plat_console_columns() {
+    struct winsize ws;
+    if (con_fd < 0 || ioctl(con_fd, TIOCGWINSZ, &ws) != 0)
+        return 0;
+    return ws.ws_col;
+}
+
 void plat_channels_close() {
     if (con_fd >= 0)
         (void)close(con_fd);

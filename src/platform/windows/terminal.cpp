@@ -112,6 +112,16 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     }
 }
 
+// A console wraps at the width of its buffer, which the window may show
+// only part of.
+size_t plat_console_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO bi;
+    if (con_handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(con_handle, &bi) ||
+        bi.dwSize.X <= 0)
+        return 0;
+    return static_cast<size_t>(bi.dwSize.X);
+}
+
 void plat_channels_close() {
     if (con_handle != INVALID_HANDLE_VALUE)
         (void)CloseHandle(con_handle);
