@@ -38,28 +38,23 @@ int extract_entry(PackStream* pack) {
     std::string shown = dest_shown + base;
     bool usable = plat_name_usable(name);
 
+    // The exclusive creation is the look: where nothing is at the path, as
+    // for most files, it makes the file at once, and whatever is there,
+    // made a moment ago included, gets the question. A creation that fails
+    // for another reason asks too if something is there after all.
     char answer = 's';
-    bool asked = usable && plat_exists(path);
-    if (asked)
+    PlatCreate c = usable ? plat_output_create(path, false) : plat_not_created;
+    if (c == plat_in_the_way || (c == plat_not_created && usable && plat_exists(path))) {
         answer = ask_overwrite(shown);
-
+        if (answer == 's')
+            c = plat_output_create(path, true);
+    }
     bool writing = answer == 's';
-    if (writing) {
-        PlatCreate c = usable ? plat_output_create(path, asked) : plat_not_created;
-        if (c == plat_in_the_way) {
-            // Something was made there since the look: it gets its question
-            // all the same.
-            answer = ask_overwrite(shown);
-            writing = answer == 's';
-            if (writing)
-                c = plat_output_create(path, true);
-        }
-        if (writing && c != plat_created)
-            out_printf("\xFE Unable to extract %s\n", shown.c_str());
-        if (c == plat_is_the_pack) {
-            writing = false;
-            answer = 'n';
-        }
+    if (writing && c != plat_created)
+        out_printf("\xFE Unable to extract %s\n", shown.c_str());
+    if (c == plat_is_the_pack) {
+        writing = false;
+        answer = 'n';
     }
 
     // The blocks are slices of the pack's read buffer: a run of them, as
