@@ -37,7 +37,8 @@ constexpr size_t no_line = static_cast<size_t>(-1);
 static size_t progress_spare = no_line;
 static size_t progress_spare_columns;  // the most columns it may take
 static size_t head_columns;            // the same for the head
-static size_t head_room;  // the console's columns, or 0 when the head has a control byte
+static bool head_plain;                // no control byte in it
+static size_t con_columns;  // the console's width, asked again with each write
 
 void channels_open() {
     plat_channels_open();
@@ -157,6 +158,7 @@ static void console_draw(const char* p, size_t n) {
         return;
     plat_draw(plat_console, p, n);
     con_at_left = p[n - 1] == '\r' || (n > 1 && p[n - 1] == '\n' && p[n - 2] == '\r');
+    con_columns = plat_console_columns();
 }
 
 // How many characters rendered text draws before its first control byte:
@@ -209,10 +211,11 @@ void con_progress_head(const char* fmt, ...) {
     progress_text = console_rendering(t.data(), t.size());
     // A character other than ASCII may take two columns.
     head_columns = 0;
-    head_room = plat_console_columns();
+    head_plain = true;
+    con_columns = plat_console_columns();
     for (unsigned char b : progress_text) {
         if (b < 0x20)
-            head_room = 0;
+            head_plain = false;
         else if (b < 0x80)
             head_columns++;
         else if (b >= 0xC0)
@@ -259,7 +262,7 @@ void con_progress(unsigned long count) {
     progress_text.copy(progress_buf + progress_fill, progress_text.size());
     memcpy(progress_buf + progress_fill + progress_text.size(), tail + at, tail_len);
     progress_fill += line;
-    if (from_left && columns < head_room) {
+    if (from_left && head_plain && columns < con_columns) {
         progress_spare = start;
         progress_spare_columns = columns;
     }
