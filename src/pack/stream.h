@@ -8,17 +8,22 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 // Each run of data is written with one write as large as this read; on
 // ext4 writes of 2 MiB cost clearly less per byte than writes of 256 KiB.
 constexpr size_t pack_buffer_size = size_t{2} * 1024 * 1024;
 
 // A zero-filled static record, so its buffer takes no room in the program
-// file and memory only once it is read into.
+// file and memory only once it is read into. The buffer is the part of the
+// room that starts on a large page's edge: for a pack of a buffer or more,
+// one large page where the system has them.
 struct PackStream {
     bool open;
-    size_t start;    // the bytes read and not yet taken are
-    size_t end;      // buffer[start, end)
-    uint8_t buffer[pack_buffer_size];
+    size_t start;     // the bytes read and not yet taken are
+    size_t end;       // buffer[start, end)
+    uint8_t* buffer;  // pack_buffer_size bytes, set by pack_open
+    uint8_t room[pack_buffer_size + plat_large_page];
 };
 
 extern PackStream pack_stream;

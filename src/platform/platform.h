@@ -46,6 +46,18 @@ bool plat_pack_seek(uint64_t n);
 
 void plat_pack_close();
 
+// The pack's size in bytes where the system knows it (a file), else 0.
+uint64_t plat_pack_size();
+
+// ---- Memory
+
+// Asks the system to back n bytes at p, which start on the edge of a large
+// page (plat_large_page bytes), with large pages where it offers them, so a
+// buffer filled again and again costs a few page faults and TLB entries
+// instead of one per 4 KiB. Nothing happens where there are none.
+constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
+void plat_large_pages(void* p, size_t n);
+
 // ---- Names of files
 
 // The separator closing a destination directory, and whether a byte ends
