@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using Open = int (*)(const char*, int, ...);
-
-static int open_as(const char* next_name, const char* path, int flags, mode_t mode) {
-    Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, next_name));
+extern "C" int open(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+    va_end(ap);
+    using Open = int (*)(const char*, int, ...);
+    Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
     static bool made;
     const char* watched = getenv("RACE_PATH");
     if (!made && (flags & O_CREAT) && watched != nullptr && strcmp(path, watched) == 0) {
@@ -26,24 +29,4 @@ static int open_as(const char* next_name, const char* path, int flags, mode_t mo
         }
     }
     return next(path, flags, mode);
-}
-
-static mode_t mode_of(int flags, va_list ap) {
-    return (flags & O_CREAT) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
-}
-
-extern "C" int open(const char* path, int flags, ...) {
-    va_list ap;
-    va_start(ap, flags);
-    mode_t mode = mode_of(flags, ap);
-    va_end(ap);
-    return open_as("open", path, flags, mode);
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list ap;
-    va_start(ap, flags);
-    mode_t mode = mode_of(flags, ap);
-    va_end(ap);
-    return open_as("open64", path, flags, mode);
 }
