@@ -182,7 +182,7 @@ void con_text(const char* s, size_t n) {
         progress_fill = progress_spare;  // drawn over by the text
     // With the lines still waiting, in one write.
     if (progress_fill + shown.size() <= sizeof progress_buf) {
-        memcpy(progress_buf + progress_fill, shown.data(), shown.size());
+        shown.copy(progress_buf + progress_fill, shown.size());
         progress_fill += shown.size();
         con_progress_flush();
         return;
