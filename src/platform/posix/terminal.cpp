@@ -58,20 +58,27 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     }
     // Down one row in the same column, scrolling at the bottom: a plain LF
     // would be turned into CR LF by the terminal. One write still, as every
-    // result line ends with one.
+    // result line ends with one (a text of up to 16 KiB).
     if (memchr(utf8, '\n', n) == nullptr) {
         write_all(fd, utf8, n);
         return;
     }
-    std::string moved;
-    moved.reserve(n + 8);
-    for (size_t i = 0; i < n; i++) {
-        if (utf8[i] == '\n')
-            moved += "\x1b" "D";
-        else
-            moved += utf8[i];
+    static char moved[2 * 16384];
+    while (n > 0) {
+        size_t len = 0;
+        size_t used = 0;
+        for (; used < n && len + 2 <= sizeof moved; used++) {
+            if (utf8[used] == '\n') {
+                moved[len++] = '\x1b';
+                moved[len++] = 'D';
+            } else {
+                moved[len++] = utf8[used];
+            }
+        }
+        write_all(fd, moved, len);
+        utf8 += used;
+        n -= used;
     }
-    write_all(fd, moved.data(), moved.size());
 }
 
 size_t plat_console_columns() {
