@@ -57,8 +57,9 @@ done
 
 tolvex=$build/tolvex
 genpack=$build/bench/bench_genpack
+relay=$build/bench/bench_relay
 timed=$build/bench/bench_timed
-for b in "$tolvex" "$genpack" "$timed"; do
+for b in "$tolvex" "$genpack" "$relay" "$timed"; do
   [ -x "$b" ] || { echo "bench: $b is missing; build first (BUILD=$build)" >&2; exit 2; }
 done
 for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
@@ -150,6 +151,8 @@ check_output() {
   fi
 }
 
+# Every input is written anew afterwards, all of them in turns, so that no
+# tool reads files laid out in memory better than another's (bench/relay.cpp).
 make_workload() {
   local dir=$1 n=$2 bytes=$3
   rm -rf "$dir"
@@ -157,6 +160,7 @@ make_workload() {
   "$genpack" "$dir/w.mox" "$dir/plain" "$n" "$bytes"
   tar -cf "$dir/w.tar" -C "$dir/plain" .
   (cd "$dir/plain" && zip -0 -q -r ../w.zip .)
+  "$relay" "$dir/w.mox" "$dir/w.tar" "$dir/w.zip" "$dir"/plain/*
   sync
 }
 
@@ -234,8 +238,9 @@ for fs in "${filesystems[@]}"; do
   if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
   for w in "${workloads[@]}"; do
     bytes=$(( count[$w] * size[$w] ))
-    # pack, plain files, tar, zip and one output, with room for headers
-    need_space "$root" $(( 5 * bytes + 64 * MiB ))
+    # pack, plain files, tar, zip and their copies in the relay, then one
+    # output, with room for headers
+    need_space "$root" $(( 8 * bytes + 64 * MiB ))
     dir=$root/$w
     make_workload "$dir" "${count[$w]}" "${size[$w]}"
     for ((r = 1; r <= runs; r++)); do

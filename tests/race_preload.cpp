@@ -1,28 +1,32 @@
 // Preloaded into tolvex by the race tests: another program's file appears
-// at RACE_PATH the moment the look for an existing file has found nothing
-// there, so before tolvex creates its own. The file holds RACE_CONTENT.
+// at RACE_PATH the moment before tolvex's first creation there, so that
+// creation finds it in the way. The file holds RACE_CONTENT.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-extern "C" int lstat(const char* path, struct stat* st) noexcept {
-    using Lstat = int (*)(const char*, struct stat*);
-    Lstat next = reinterpret_cast<Lstat>(dlsym(RTLD_NEXT, "lstat"));
-    int r = next(path, st);
+extern "C" int open(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+    va_end(ap);
+    using Open = int (*)(const char*, int, ...);
+    Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    static bool made;
     const char* watched = getenv("RACE_PATH");
-    if (r != 0 && errno == ENOENT && watched != nullptr && strcmp(path, watched) == 0) {
+    if (!made && (flags & O_CREAT) && watched != nullptr && strcmp(path, watched) == 0) {
+        made = true;
         const char* content = getenv("RACE_CONTENT");
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = next(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             if (content != nullptr)
                 (void)!write(fd, content, strlen(content));
             (void)close(fd);
         }
-        errno = ENOENT;
     }
-    return r;
+    return next(path, flags, mode);
 }

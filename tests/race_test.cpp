@@ -1,7 +1,7 @@
-// A file that another program makes at an output path after the look for an
-// existing file and before the creation gets the question all the same, and
-// the answer decides. A preloaded library (race_preload.cpp) makes the file
-// the moment the look has found nothing.
+// A file that another program makes at an output path an instant before
+// tolvex creates its own there gets the question all the same, and the
+// answer decides. A preloaded library (race_preload.cpp) makes
+// the file the moment before tolvex's creation.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,7 +31,7 @@ static RunResult run_racing(const std::vector<std::string>& args, const std::str
     return r;
 }
 
-TEST(Race, AFileMadeAfterTheLookIsReplacedOnlyWhenTheAnswerSaysSo) {
+TEST(Race, AFileMadeJustBeforeTheCreationIsReplacedOnlyWhenTheAnswerSaysSo) {
 #ifdef TOLVEX_STATIC_PROGRAM
     GTEST_SKIP() << "tolvex is linked statically: it loads no library, a preloaded one neither";
 #endif

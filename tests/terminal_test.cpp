@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "packwriter.h"
+#include "screen.h"
 #include "support.h"
 
 static const std::string square = "\u25A0";
@@ -79,10 +80,15 @@ TEST(Terminal, ProgressAfterEveryBlockThenTheResultLine) {
     PtyRun r = pty_start({f.pack, f.dest}, "");
     EXPECT_EQ(pty_finish(r), 0);
     std::string path = f.dest + "/BIG";
-    std::string progress = square + " UnPacking " + path + " ... 16000\r" + square +
-                           " UnPacking " + path + " ... 16001\r";
+    std::string line = square + " UnPacking " + path + " ... ";
     std::string result = square + " UnPacked " + right30(path) + "    (16001 bytes)   \r\x1b" "D";
-    EXPECT_NE(r.seen.find(progress + result), std::string::npos) << r.seen;
+    // Both blocks came in one read: the second's line, 16001, goes out in
+    // the same write as the result line, which covers it, and is left out.
+    size_t at = r.seen.find(line + "16000\r" + result);
+    ASSERT_NE(at, std::string::npos) << r.seen;
+    std::string every = r.seen;
+    every.insert(at + line.size() + 6, line + "16001\r");
+    EXPECT_EQ(screen_rows(r.seen), screen_rows(every));
     // No progress for an empty entry, just its result with 0 bytes.
     std::string none = f.dest + "/NONE";
     EXPECT_NE(r.seen.find("\x1b" "D" + square + " UnPacked " + right30(none) + "    (0 bytes)   \r\x1b" "D"),

@@ -24,6 +24,23 @@ static char progress_buf[16384];
 static size_t progress_fill;
 static std::string progress_text;
 
+// Whether the console's cursor is known to stand at the left edge: after a
+// carriage return of ours, and after nothing since that may have moved it.
+static bool con_at_left;
+
+// A line drawn from the left edge, of characters alone and narrower than
+// the console, stays on its row, and a later line that starts there and
+// reaches as far leaves the screen as if it had been drawn. So a waiting
+// progress line that the next one of the same head (a count as long or
+// longer) or the next text would cover is not sent: progress_spare is where
+// it starts in the buffer, or no_line.
+constexpr size_t no_line = static_cast<size_t>(-1);
+static size_t progress_spare = no_line;
+static size_t progress_spare_columns;  // the most columns it may take
+static size_t head_columns;            // the same for the head
+static bool head_plain;                // no control byte in it
+static size_t con_columns;  // the console's width, asked again with each write
+
 void channels_open() {
     plat_channels_open();
     out_tty = plat_is_terminal(plat_stdout);
@@ -55,9 +72,14 @@ static void put_buffered(char c) {
 // in_name, when given, marks the bytes of s that belong to a name: a
 // terminal draws each of them, a line feed among them as its glyph and no
 // line end. Elsewhere every byte goes out by the channel's rule, a name's
-// line feed as CR LF like any other.
+// line feed as CR LF like any other. What the console holds back goes out
+// first: the channels share one screen.
 static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
                      const char* in_name = nullptr) {
+    con_progress_flush();
+    bool ends_line = n > 0 && s[n - 1] == '\n' && (in_name == nullptr || in_name[n - 1] == 0);
+    if (tty && !ends_line)
+        con_at_left = false;  // the same terminal may leave its cursor anywhere
     char crlf[2 * 256];
     char named[sizeof crlf];  // 1: a name's byte, 2: the CR before a name's LF
     char shown[render_room(sizeof crlf)];
@@ -237,15 +259,46 @@ static std::string console_rendering(const char* s, size_t n, const char* in_nam
     return shown;
 }
 
-static void con_draw(const std::string& shown) {
+static void console_draw(const char* p, size_t n) {
+    if (n == 0)
+        return;
+    plat_draw(plat_console, p, n);
+    con_at_left = p[n - 1] == '\r' || (n > 1 && p[n - 1] == '\n' && p[n - 2] == '\r');
+    con_columns = plat_console_columns();
+}
+
+// How many characters rendered text draws before its first control byte:
+// at least that many columns.
+static size_t leading_characters(const std::string& shown) {
+    size_t count = 0;
+    for (unsigned char b : shown) {
+        if (b < 0x20)
+            break;
+        if (b < 0x80 || b >= 0xC0)
+            count++;
+    }
+    return count;
+}
+
+// Rendered text for the console, with the lines still waiting, in one
+// write; a waiting line the text draws over whole is not sent.
+static void con_shown(const std::string& shown) {
+    if (progress_spare != no_line && leading_characters(shown) >= progress_spare_columns)
+        progress_fill = progress_spare;
+    if (progress_fill + shown.size() <= sizeof progress_buf) {
+        shown.copy(progress_buf + progress_fill, shown.size());
+        progress_fill += shown.size();
+        con_progress_flush();
+        return;
+    }
     con_progress_flush();
-    plat_draw(plat_console, shown.data(), shown.size());
+    console_draw(shown.data(), shown.size());
 }
 
 void con_text(const char* s, size_t n) {
     if (!con_open)
         return;
-    con_draw(console_rendering(s, n));
+    con_shown(console_rendering(s, n));
 }
 
 void con_printf(const char* fmt, ...) {
@@ -256,7 +309,7 @@ void con_printf(const char* fmt, ...) {
     Message m;
     format(&m, fmt, ap);
     va_end(ap);
-    con_draw(console_rendering(m.text.data(), m.text.size(), m.in_name.data()));
+    con_shown(console_rendering(m.text.data(), m.text.size(), m.in_name.data()));
 }
 
 void con_progress_head(const char* fmt, ...) {
@@ -268,11 +321,25 @@ void con_progress_head(const char* fmt, ...) {
     format(&m, fmt, ap);
     va_end(ap);
     progress_text = console_rendering(m.text.data(), m.text.size(), m.in_name.data());
+    // A character other than ASCII may take two columns.
+    head_columns = 0;
+    head_plain = true;
+    con_columns = plat_console_columns();
+    for (unsigned char b : progress_text) {
+        if (b < 0x20)
+            head_plain = false;
+        else if (b < 0x80)
+            head_columns++;
+        else if (b >= 0xC0)
+            head_columns += 2;
+    }
+    progress_spare = no_line;
 }
 
 void con_progress_flush() {
+    progress_spare = no_line;
     if (progress_fill > 0) {
-        plat_draw(plat_console, progress_buf, progress_fill);
+        console_draw(progress_buf, progress_fill);
         progress_fill = 0;
     }
 }
@@ -291,15 +358,24 @@ void con_progress(unsigned long count) {
     } while (count > 0);
     size_t tail_len = sizeof tail - at;
     size_t line = progress_text.size() + tail_len;
+    size_t columns = head_columns + tail_len - 1;
+    if (progress_spare != no_line && columns >= progress_spare_columns)
+        progress_fill = progress_spare;  // this line is drawn over it
     if (progress_fill + line > sizeof progress_buf)
         con_progress_flush();
     if (line > sizeof progress_buf) {
         // A head longer than the whole buffer goes out on its own.
-        plat_draw(plat_console, progress_text.data(), progress_text.size());
-        plat_draw(plat_console, tail + at, tail_len);
+        console_draw(progress_text.data(), progress_text.size());
+        console_draw(tail + at, tail_len);
         return;
     }
+    bool from_left = progress_fill > 0 || con_at_left;  // after a line's carriage return
+    size_t start = progress_fill;
     progress_text.copy(progress_buf + progress_fill, progress_text.size());
     memcpy(progress_buf + progress_fill + progress_text.size(), tail + at, tail_len);
     progress_fill += line;
+    if (from_left && head_plain && columns < con_columns) {
+        progress_spare = start;
+        progress_spare_columns = columns;
+    }
 }

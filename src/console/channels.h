@@ -36,8 +36,11 @@ void con_text(const char* s, size_t n);
 // Progress lines, which differ only in a count: the text before the count
 // is formatted and rendered once, then each line is that text, the count and
 // a carriage return. The lines are collected and written out together by
-// con_progress_flush, which every other console output does first. Without
-// a direct console nothing is formatted.
+// con_progress_flush, or with the next text of any channel, which goes out
+// after them. A line that the next one of the same head, or the next console
+// text, would be drawn over whole on the screen is left out of that write,
+// so the screen after it is the same. Counts only grow. Without a direct
+// console nothing is formatted.
 void con_progress_head(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_progress(unsigned long count);
 void con_progress_flush();

@@ -38,40 +38,36 @@ int extract_entry(PackStream* pack) {
     std::string shown = dest_shown + base;
     bool usable = plat_name_usable(name);
 
+    // The exclusive creation is the look: where nothing is at the path, as
+    // for most files, it makes the file at once, and whatever is there,
+    // made a moment ago included, gets the question. A creation that fails
+    // for another reason asks too if something is there after all.
     char answer = 's';
-    bool asked = usable && plat_exists(path);
-    if (asked) {
+    PlatCreate c = usable ? plat_output_create(path, false) : plat_not_created;
+    if (c == plat_in_the_way || (c == plat_not_created && usable && plat_exists(path))) {
         // Found under another of its names (a short alias): the messages
         // name the file that would be replaced.
         std::string on_disk = plat_name_on_disk(path);
         if (on_disk != name)
             shown = dest_shown + display_path(on_disk);
         answer = ask_overwrite(shown);
+        if (answer == 's')
+            c = plat_output_create(path, true);
     }
-
     bool writing = answer == 's';
-    if (writing) {
-        PlatCreate c = usable ? plat_output_create(path, asked) : plat_not_created;
-        if (c == plat_in_the_way) {
-            // Something was made there since the look: it gets its question
-            // all the same.
-            answer = ask_overwrite(shown);
-            writing = answer == 's';
-            if (writing)
-                c = plat_output_create(path, true);
-        }
-        if (writing && c != plat_created)
-            out_printf("\xFE Unable to extract %s\n", shown.c_str());
-        if (c == plat_is_the_pack) {
-            writing = false;
-            answer = 'n';
-        }
+    if (writing && c != plat_created)
+        out_printf("\xFE Unable to extract %s\n", shown.c_str());
+    if (c == plat_is_the_pack) {
+        writing = false;
+        answer = 'n';
     }
 
     // The blocks are slices of the pack's read buffer: a run of them, as
     // much as one read brought, is decoded in place there and written with
-    // one write, then each block that run completed gets its progress line.
-    // A block may begin in one run and end in the next.
+    // one write, then each block that run completed gets its progress line,
+    // all of them shown together. A block may begin in one run and end in
+    // the next. The last run's lines wait for the result line, which goes
+    // out with them, drawn over them.
     bool show = writing && con_present();
     if (show)
         con_progress_head("\xFE UnPacking %s ... ", shown.c_str());  // then %lu\r
@@ -84,10 +80,8 @@ int extract_entry(PackStream* pack) {
             // The pack ended, or a read failed: the bytes that arrived are
             // all there will be, and the last block got some of them.
             cut_short = true;
-            if (show && total % copy_block != 0) {
+            if (show && total % copy_block != 0)
                 con_progress(total);
-                con_progress_flush();
-            }
             break;
         }
         size_t passed = run;
@@ -106,10 +100,10 @@ int extract_entry(PackStream* pack) {
             if (show && (total % copy_block == 0 || remaining == 0))
                 con_progress(total);
         }
-        if (show)
-            con_progress_flush();
         if (passed < run)
             write_failed(shown);
+        if (show && remaining > 0)
+            con_progress_flush();
     }
 
     // The data is on disk, or reported as lost, before its result line.

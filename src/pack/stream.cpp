@@ -9,7 +9,12 @@ PackStream pack_stream;
 bool pack_open(PackStream* s, const std::string& path) {
     s->start = 0;
     s->end = 0;
+    uintptr_t at = reinterpret_cast<uintptr_t>(s->room);
+    s->buffer = s->room + (plat_large_page - at % plat_large_page) % plat_large_page;
     s->open = plat_pack_open(path);
+    // A smaller pack would touch a few pages of the buffer, not all of it.
+    if (s->open && plat_pack_size() >= pack_buffer_size)
+        plat_large_pages(s->buffer, pack_buffer_size);
     return s->open;
 }
 
@@ -25,7 +30,7 @@ void pack_close(PackStream* s) {
 static bool refill(PackStream* s) {
     s->start = 0;
     s->end = 0;
-    long r = plat_pack_read(s->buffer, sizeof s->buffer);
+    long r = plat_pack_read(s->buffer, pack_buffer_size);
     if (r <= 0)
         return false;
     s->end = static_cast<size_t>(r);

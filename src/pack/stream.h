@@ -8,17 +8,32 @@
 #include <cstdint>
 #include <string>
 
-// Each run of data is written with one write as large as this read; on
-// ext4 writes of 2 MiB cost clearly less per byte than writes of 256 KiB.
+#include "platform/platform.h"
+
+// Each run of data is written with one write as large as this read. What
+// this size was chosen on, measured with a 256 MiB entry, the sizes
+// alternated in the same rounds (AMD EPYC virtual machine, Linux 6.18):
+// - tmpfs: every size from 128 KiB to 2 MiB within 3% of the others, 64 KiB
+//   up to a few per cent slower (twice the calls for the same pages);
+// - ext4: 64 KiB 12% slower than 2 MiB (a large write gets large folios),
+//   128 KiB to 2 MiB alike;
+// - both: 2 MiB is one large page, and backed by one (plat_large_pages) the
+//   buffer took 1-5% off the time on tmpfs and 7% on ext4.
+// Reading in slices of 64-256 KiB under one large write, swapping each
+// slice while it is in the cache, gained nothing on either; nor did a
+// mapping of the pack, fallocate or sequential advice.
 constexpr size_t pack_buffer_size = size_t{2} * 1024 * 1024;
 
 // A zero-filled static record, so its buffer takes no room in the program
-// file and memory only once it is read into.
+// file and memory only once it is read into. The buffer is the part of the
+// room that starts on a large page's edge: for a pack of a buffer or more,
+// one large page where the system has them.
 struct PackStream {
     bool open;
-    size_t start;    // the bytes read and not yet taken are
-    size_t end;      // buffer[start, end)
-    uint8_t buffer[pack_buffer_size];
+    size_t start;     // the bytes read and not yet taken are
+    size_t end;       // buffer[start, end)
+    uint8_t* buffer;  // pack_buffer_size bytes, set by pack_open
+    uint8_t room[pack_buffer_size + plat_large_page];
 };
 
 extern PackStream pack_stream;

@@ -46,6 +46,18 @@ bool plat_pack_seek(uint64_t n);
 
 void plat_pack_close();
 
+// The pack's size in bytes where the system knows it (a file), else 0.
+uint64_t plat_pack_size();
+
+// ---- Memory
+
+// Asks the system to back n bytes at p, which start on the edge of a large
+// page (plat_large_page bytes), with large pages where it offers them, so a
+// buffer filled again and again costs a few page faults and TLB entries
+// instead of one per 4 KiB. Nothing happens where there are none.
+constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
+void plat_large_pages(void* p, size_t n);
+
 // ---- Names of files
 
 // The separator closing a destination directory, and whether a byte ends
@@ -122,6 +134,11 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n);
 // were redirected (code page 437, CR LF), for a system that also keeps a
 // log of it; the others ignore it.
 void plat_log_stdout(const char* p, size_t n);
+
+// The direct console's width in columns, 0 when it can't be known: a line
+// of characters narrower than this stays on its row. Asked of the system at
+// most every 50 ms, so as cheap as a look at the clock.
+size_t plat_console_columns();
 
 void plat_channels_close();
 

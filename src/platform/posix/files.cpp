@@ -53,6 +53,12 @@ bool plat_pack_seek(uint64_t n) {
     return lseek(pack_fd, static_cast<off_t>(n), SEEK_CUR) >= 0;
 }
 
+uint64_t plat_pack_size() {
+    return pack_fd >= 0 && S_ISREG(pack_identity.st_mode)
+               ? static_cast<uint64_t>(pack_identity.st_size)
+               : 0;
+}
+
 void plat_pack_close() {
     if (pack_fd >= 0)
         (void)close(pack_fd);

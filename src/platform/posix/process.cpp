@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 std::vector<std::string> plat_start(int argc, char** argv) {
@@ -52,4 +53,14 @@ void plat_die_of_signal(int sig) {
     // it for noreturn).
     // cppcheck-suppress unreachableCode
     _exit(128 + sig);
+}
+
+// Transparent huge pages on Linux, where a region has to ask for them.
+void plat_large_pages(void* p, size_t n) {
+#ifdef MADV_HUGEPAGE
+    (void)madvise(p, n, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
 }

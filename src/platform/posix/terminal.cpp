@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,8 @@
 static bool out_tty;
 static bool err_tty;
 static int con_fd = -1;
+static size_t con_columns;  // as asked last, and when
+static long long columns_asked_ms = -1;
 
 static int fd_of(PlatChannel c) {
     return c == plat_stdout ? 1 : c == plat_stderr ? 2 : con_fd;
@@ -38,6 +41,7 @@ void plat_channels_open() {
     out_tty = isatty(1);
     err_tty = isatty(2);
     con_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    columns_asked_ms = -1;
 }
 
 bool plat_is_terminal(PlatChannel c) {
@@ -54,20 +58,39 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     }
     // Down one row in the same column, scrolling at the bottom: a plain LF
     // would be turned into CR LF by the terminal. One write still, as every
-    // result line ends with one.
+    // result line ends with one (a text of up to 16 KiB).
     if (memchr(utf8, '\n', n) == nullptr) {
         write_all(fd, utf8, n);
         return;
     }
-    std::string moved;
-    moved.reserve(n + 8);
-    for (size_t i = 0; i < n; i++) {
-        if (utf8[i] == '\n')
-            moved += "\x1b" "D";
-        else
-            moved += utf8[i];
+    static char moved[2 * 16384];
+    while (n > 0) {
+        size_t len = 0;
+        size_t used = 0;
+        for (; used < n && len + 2 <= sizeof moved; used++) {
+            if (utf8[used] == '\n') {
+                moved[len++] = '\x1b';
+                moved[len++] = 'D';
+            } else {
+                moved[len++] = utf8[used];
+            }
+        }
+        write_all(fd, moved, len);
+        utf8 += used;
+        n -= used;
     }
-    write_all(fd, moved.data(), moved.size());
+}
+
+size_t plat_console_columns() {
+    struct timespec now;
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (columns_asked_ms < 0 || ms - columns_asked_ms >= 50) {
+        columns_asked_ms = ms;
+        struct winsize ws;
+        con_columns = con_fd >= 0 && ioctl(con_fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+    }
+    return con_columns;
 }
 
 // No log is kept: redirected, standard output is the log.

@@ -15,6 +15,7 @@ EM_ASYNC_JS(int, web_pack_read, (uint8_t* to, size_t n), {
 });
 EM_JS(void, web_pack_seek, (double n), { tolvexWorker.packSeek(n); });
 EM_JS(void, web_pack_close, (), { tolvexWorker.packClose(); });
+EM_JS(double, web_pack_size, (), { return tolvexWorker.packSize(); });
 
 EM_ASYNC_JS(int, web_exists, (const char* name), {
     return (await tolvexWorker.exists(UTF8ToString(name))) ? 1 : 0;
@@ -41,6 +42,11 @@ bool plat_pack_seek(uint64_t n) {
 }
 
 void plat_pack_close() { web_pack_close(); }
+
+uint64_t plat_pack_size() { return static_cast<uint64_t>(web_pack_size()); }
+
+// A module's memory is the browser's to lay out.
+void plat_large_pages(void*, size_t) {}
 
 // Every file of a run lands in the one folder or zip: only the name after
 // the destination counts, and no name can lead out of it.

@@ -20,6 +20,10 @@ var tolvexWorker = (function () {
     return pack !== null && path === pack.name;
   }
 
+  function packSize() {
+    return pack !== null ? pack.size : 0;
+  }
+
   function stopReading() {
     if (reader !== null && !(reader instanceof FileReaderSync)) reader.cancel().catch(function () {});
     reader = null;
@@ -337,7 +341,7 @@ var tolvexWorker = (function () {
   };
 
   return {
-    packOpen: packOpen, packRead: packRead, packSeek: packSeek, packClose: packClose,
+    packOpen: packOpen, packSize: packSize, packRead: packRead, packSeek: packSeek, packClose: packClose,
     exists: async function (name) {
       return folder !== null ? (await folderEntry(name)) !== null : held.has(folded(name));
     },

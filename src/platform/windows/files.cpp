@@ -108,6 +108,14 @@ bool plat_pack_seek(uint64_t n) {
     return SetFilePointerEx(pack_handle, by, nullptr, FILE_CURRENT) != 0;
 }
 
+uint64_t plat_pack_size() {
+    LARGE_INTEGER size;
+    if (pack_handle == INVALID_HANDLE_VALUE || GetFileType(pack_handle) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(pack_handle, &size) || size.QuadPart < 0)
+        return 0;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
 void plat_pack_close() {
     if (pack_handle != INVALID_HANDLE_VALUE)
         (void)CloseHandle(pack_handle);

@@ -128,3 +128,7 @@ void plat_die_of_signal(int sig) {
     (void)TerminateProcess(GetCurrentProcess(), static_cast<UINT>(128 + sig));
     ExitProcess(static_cast<UINT>(128 + sig));
 }
+
+// Large pages on Windows need a privilege that a user's program does not
+// have: the buffer keeps its ordinary pages.
+void plat_large_pages(void*, size_t) {}

@@ -13,6 +13,9 @@ static HANDLE err_handle = INVALID_HANDLE_VALUE;
 static HANDLE con_handle = INVALID_HANDLE_VALUE;
 static bool out_tty;
 static bool err_tty;
+static size_t con_columns;  // as asked last, and when
+static ULONGLONG columns_asked_ms;
+static bool columns_asked;
 
 static bool is_console(HANDLE h) {
     DWORD mode;
@@ -35,6 +38,7 @@ void plat_channels_open() {
         (void)CloseHandle(con_handle);
         con_handle = INVALID_HANDLE_VALUE;
     }
+    columns_asked = false;
 }
 
 bool plat_is_terminal(PlatChannel c) {
@@ -114,6 +118,22 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
 
 // No log is kept: redirected, standard output is the log.
 void plat_log_stdout(const char*, size_t) {}
+
+// A console wraps at the width of its buffer, which the window may show
+// only part of.
+size_t plat_console_columns() {
+    ULONGLONG ms = GetTickCount64();
+    if (!columns_asked || ms - columns_asked_ms >= 50) {
+        columns_asked = true;
+        columns_asked_ms = ms;
+        CONSOLE_SCREEN_BUFFER_INFO bi;
+        con_columns = con_handle != INVALID_HANDLE_VALUE &&
+                              GetConsoleScreenBufferInfo(con_handle, &bi) && bi.dwSize.X > 0
+                          ? static_cast<size_t>(bi.dwSize.X)
+                          : 0;
+    }
+    return con_columns;
+}
 
 void plat_channels_close() {
     if (con_handle != INVALID_HANDLE_VALUE)
