@@ -234,26 +234,9 @@ var tolvexWorker = (function () {
   var stdout = [];
   var sentAt = 0;
 
-  // Of the progress lines of a batch, each written over the one before it,
-  // only the last would be seen, and only it is drawn: a line between two
-  // carriage returns, with no control in it and on one row, that the next
-  // line covers whole. (A screen reader is not given every count either.)
-  var plain = /^[^\n\b\x07\t]*/;
-  function lastOfOverwritten(text) {
-    var lines = text.split('\r');
-    var kept = [lines[0]];
-    for (var i = 1; i < lines.length; i++) {
-      var line = lines[i];
-      var covered = i + 1 < lines.length && plain.exec(line)[0] === line &&
-        [...line].length <= 80 && [...plain.exec(lines[i + 1])[0]].length >= [...line].length;
-      if (!covered) kept.push(line);
-    }
-    return kept.join('\r');
-  }
-
   function send() {
     if (screen !== '' || stdout.length > 0)
-      postMessage({ type: 'draw', screen: lastOfOverwritten(screen), stdout: stdout });
+      postMessage({ type: 'draw', screen: screen, stdout: stdout });
     screen = '';
     stdout = [];
     sentAt = performance.now();
