@@ -127,7 +127,8 @@ void plat_write(PlatChannel c, const char* p, size_t n);
 // control bytes 7 (bell), 8 (one column left), 9 (tab, text channels only),
 // 10 (one row down; on the direct console in the same column) and 13 (to
 // the left edge) as single bytes that act. No other byte below 0x20 and no
-// escape sequence ever comes here.
+// escape sequence ever comes here. Safe in a signal handler, which shows
+// what the direct console still holds: no memory taken from the heap.
 void plat_draw(PlatChannel c, const char* utf8, size_t n);
 
 // Standard output shown on a terminal, as the bytes it would carry if it
