@@ -163,27 +163,23 @@ TEST(WindowsNames, DeviceNamesAreMadeFiles) {
     EXPECT_EQ(list_dir(g.dest), (std::vector<std::string>{"AUX_.TXT", "CON_", "NEXT"}));
 }
 
-// Names left empty by the rules end like "." and "..": no question, even
-// where a file of that name exists, and "Unable to extract"; with data,
-// the run ends there.
-TEST(WindowsNames, NamesLeftEmptyAreRefused) {
-    for (std::string name : {"...", " . "}) {
-        Fixture f = pack_of({{"DIR\\" + name, ""}, {"NEXT", "n"}});
-        RunResult r = run_tolvex({f.pack, f.dest}, "ssss");
+// A name of dots and blanks alone, which the rules would leave empty, is
+// made as "_", as a device's name is mended: the question names it as
+// stored, and the rest of the pack is extracted ("." and ".." stay refused,
+// as on Linux: Extract.UnusableBaseNamesFailLikeAFailedCreation).
+TEST(WindowsNames, NamesOfDotsAndBlanksAloneAreMadeUnderscore) {
+    for (std::string name : {"...", " . ", ". ."}) {
+        Fixture f = pack_of({{"DIR\\" + name, "data"}, {"NEXT", "n"}});
+        RunResult r = run_tolvex({f.pack, f.dest});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_EQ(r.out, extracting(f.dest + "\\") + "\xFE Unable to extract " + f.dest + "\\" +
-                             name + "\r\n" + processed(2))
-            << name;
-        EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
+        EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(2)) << name;
+        EXPECT_EQ(list_dir(f.dest), (std::vector<std::string>{"NEXT", "_"})) << name;
+        EXPECT_EQ(read_file(f.dest + "/_"), "data") << name;
 
-        Fixture g = pack_of({{name, "data"}, {"NEXT", "n"}});
-        RunResult w = run_tolvex({g.pack, g.dest});
-        EXPECT_EQ(w.status, 5) << name;
-        EXPECT_EQ(w.out, extracting(g.dest + "\\") + "\xFE Unable to extract " + g.dest + "\\" +
-                             name + "\r\n\xFE Error writing file '" + g.dest + "\\" + name + "'\r\n")
-            << name;
-        EXPECT_EQ(list_dir(g.dest), std::vector<std::string>{}) << name;
+        RunResult again = run_tolvex({f.pack, f.dest}, "nn");
+        EXPECT_EQ(again.status, 0) << name;
+        EXPECT_EQ(again.err, question(f.dest + "\\" + name) + question(f.dest + "\\NEXT")) << name;
     }
 }
 
