@@ -363,7 +363,7 @@ LINUX_ONLY_TEST(Hold, TheFolderIsShownWithoutItsControls) {
 }
 
 // Without a terminal nothing waits, and the run is the plain one.
-TEST(Hold, WithoutATerminalNothingWaits) {
+LINUX_ONLY_TEST(Hold, WithoutATerminalNothingWaits) {
     Fixture f = pack_of({{"A.TXT", "a"}});
     RunResult held = run_tolvex({"--hold", "-o", "test.mox", "out"}, "", f.dir);
     RunResult plain = run_tolvex({"test.mox", "out"}, "s", f.dir);

@@ -226,3 +226,34 @@ TEST(WindowsKeys, ThePackAsStandardInputAnswersNothing) {
     EXPECT_EQ(read_file(f.dest + "/s.TXT"), "new");
     EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
 }
+
+// The list gives each entry the name the Windows rules make of it, where
+// that is another.
+TEST(WindowsOptions, TheListShowsTheNamesWindowsGives) {
+    Fixture f = pack_of({{"WHAT?.TXT", "1"}, {"AUX.TXT", "22"}, {"...", "333"},
+                         {"C:README.TXT", "4"}, {"PLAIN.TXT", "5"}, {"..", ""}});
+    RunResult r = run_tolvex({"-l", windows_path(f.pack)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner_text + packed_by + "         1  WHAT?.TXT -> WHAT_.TXT\r\n" +
+                         "         2  AUX.TXT -> AUX_.TXT\r\n" + "         3  ... -> _\r\n" +
+                         "         1  C:README.TXT -> README.TXT\r\n" + "         1  PLAIN.TXT\r\n" +
+                         "         0  ..  (cannot be created)\r\n" +
+                         "\xFE Tolvex: 6 file(s), 8 bytes.\r\n");
+    EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"}));
+}
+
+// -d by the pack's Windows path, from another folder: the folder beside the
+// pack, closed with a backslash.
+TEST(WindowsOptions, TheFolderBesideThePackByItsWindowsPath) {
+    Fixture f = pack_of({});
+    write_file(f.dir + "/GAMES.MOX", make_pack("", "TESTER", {{"DOCS\\A.TXT", "a"}}));
+    std::string pack = windows_path(f.dir) + "\\GAMES.MOX";
+    RunResult r = run_tolvex({"-d", pack}, "", f.dest);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, extracting(windows_path(f.dir) + "\\GAMES\\") + processed(1));
+    EXPECT_EQ(read_file(f.dir + "/GAMES/A.TXT"), "a");
+    EXPECT_EQ(list_dir(f.dest), std::vector<std::string>{});
+    RunResult again = run_tolvex({"-do", pack}, "n", f.dest);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+}
