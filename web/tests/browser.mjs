@@ -144,8 +144,9 @@ export async function rows(page, until = (r) => r.some((x) => x !== '')) {
   return got;
 }
 
+// The end in words, and the status number in brackets.
 export async function statusText(page) {
-  return page.$eval('#status', (e) => e.textContent);
+  return page.evaluate(() => `${document.getElementById('status').textContent} (${document.body.dataset.status})`);
 }
 
 export async function linkNames(page) {
@@ -154,11 +155,11 @@ export async function linkNames(page) {
 
 // Saves what a link of the page holds, as a person clicking it would, and
 // returns the bytes.
-export async function save(b, page, name) {
+export async function save(b, page, name, timeout = 10000) {
   const where = path.join(b.downloads, name);
   fs.rmSync(where, { force: true });
   await page.evaluate((n) => [...document.querySelectorAll('#links a')].find((a) => a.download === n).click(), name);
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < timeout / 50; i++) {
     const busy = fs.readdirSync(b.downloads).some((f) => f.endsWith('.crdownload') || f.endsWith('.part'));
     if (fs.existsSync(where) && !busy) return fs.readFileSync(where);
     await new Promise((r) => setTimeout(r, 50));

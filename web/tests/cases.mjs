@@ -68,7 +68,7 @@ export function zipCases(kind) {
       const page = p.page;
       assert.equal(await t.state(page), 'idle');
       await t.drop(page, path.join(t.sample, 'sample.mox'));
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '3 files extracted. (0)');
       const want = [
         ...sampleRows('sample'),
         unpacked('sample/README.TXT', 182),
@@ -107,7 +107,7 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'S', ['Shift']);
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const ask = question('twice/TWICE.TXT');
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
       assert.ok(shown.includes(ask), shown.join('\n'));  // no "s" after it
@@ -123,7 +123,7 @@ export function zipCases(kind) {
         await t.choose(page, t.fixture('twice.mox'));
         await t.waitState(page, 'question');
         await page.click(button);
-        assert.equal(await ended(page), 'Status 0: every entry processed.');
+        assert.equal(await ended(page), '1 file extracted. (0)');
         const entries = await savedZip(b, page, 'twice.zip');
         assert.deepEqual(entries.map((e) => e.data.toString()), [kept], button);
       }
@@ -133,8 +133,8 @@ export function zipCases(kind) {
       const page = p.page;
       await t.choose(page, t.fixture('twice.mox'));
       await t.waitAsked(page, 1);
-      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), 'Status 0: every entry processed.');
-      assert.equal(await page.$eval('#answer-s', (e) => e.disabled), true);
+      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), '3 files extracted. (0)');
+      assert.equal(await page.$eval('#answer', (e) => e.hidden), true);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
       assert.deepEqual(shown.slice(0, 7), sampleRows('sample'));
       assert.deepEqual(await t.linkNames(page),
@@ -159,14 +159,14 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'n');
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const [big] = await savedZip(b, page, 'early.zip');
       assert.equal(big.data.length, 64 << 20);  // the first entry's, kept
     });
 
     it('shows "not a pack" for a file that is not one', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'Status 6: not a pack.');
+      assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'This file is not a pack: nothing was extracted. (6)');
       assert.deepEqual(await t.linkNames(page), ['notapack.log']);
       const shown = await t.rows(page, (r) => r.includes('■ Unknown pack format'));
       assert.deepEqual(shown.slice(0, 4),
@@ -177,7 +177,7 @@ export function zipCases(kind) {
 
     it('gives what a truncated pack holds, with status 3', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'Status 3: the pack ended early.');
+      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'The pack ends early: 2 files extracted, the last one cut short. (3)');
       const entries = await savedZip(b, page, 'truncated.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]),
         [['WHOLE.TXT', 'all of it'], ['CUT.BIN', 'c'.repeat(4000)]]);
@@ -190,7 +190,7 @@ export function zipCases(kind) {
     it('names each file as any system can have it, and shows the names as stored', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.
-      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'Status 5: a file could not be written.');
+      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 9 files extracted. (5)');
       const entries = await savedZip(b, page, 'names.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [
         ['AÑO.TXT', 'ano'], ['AUX_.TXT', 'aux'], ['con_', 'con'], ['WHAT_.TXT', 'what'],
@@ -208,7 +208,7 @@ export function zipCases(kind) {
 
     it('draws the control bytes of names as glyphs, and logs every byte as the Linux program does', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('controls.mox')), 'Status 0: every entry processed.');
+      assert.equal(await runToEnd(page, t.fixture('controls.mox')), '1 file extracted. (0)');
       const entries = await savedZip(b, page, 'controls.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['BS◘LF◙.TXT', 'ctl']]);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex:'));
@@ -229,7 +229,7 @@ export function zipCases(kind) {
         assert.ok((await t.rows(page, (r) => r.includes(question(shown)))).includes(question(shown)), shown);
         await t.press(page, key);
       }
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const entries = await savedZip(b, page, 'case.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['Read.Me', 'two']]);
     });
