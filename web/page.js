@@ -61,11 +61,11 @@ const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 // stands once written (a progress line is heard as the result written over
 // it), the question, the end. Lines come out a few times a second; many at
 // once are cut to their first and last.
-const heard = { partial: '', queue: [], timer: null };
+const heard = { partial: '', queue: [], timer: null, asked: false, question: null };
 
 function lineAsShown(piece) {
   const t = piece.replace(/\r+$/, '');
-  return t.slice(t.lastIndexOf('\r') + 1).replace(/[\x07\x08]/g, '').trimEnd();
+  return t.slice(t.lastIndexOf('\r') + 1).replace(/[\x07\x08]/g, '').trim();
 }
 
 function hearText(text) {
@@ -73,7 +73,9 @@ function hearText(text) {
   heard.partial = pieces.pop();
   for (const p of pieces) {
     const line = lineAsShown(p);
-    if (line !== '') heard.queue.push(line);
+    // The question, heard as soon as it was drawn, is not heard again.
+    if (line === heard.question) heard.question = null;
+    else if (line !== '') heard.queue.push(line);
   }
   if (heard.queue.length > 0 && heard.timer === null) heard.timer = setTimeout(sayHeard, 400);
 }
@@ -104,6 +106,8 @@ function hearingAnew() {
   heard.timer = null;
   heard.partial = '';
   heard.queue = [];
+  heard.asked = false;
+  heard.question = null;
   $('heard').textContent = '';
 }
 
@@ -310,9 +314,15 @@ function run(pack) {
       const text = m.screen.replace(noControls, '');
       term.write(text);
       hearText(text);
+      // The question is drawn once the keys are heard.
+      if (heard.asked && heard.partial.trim() !== '') {
+        heard.asked = false;
+        heard.question = lineAsShown(heard.partial);
+        hearNow(heard.question);
+      }
     } else if (m.type === 'question') {
       answerable(true);
-      hearNow(lineAsShown(heard.partial));
+      heard.asked = true;
     } else if (m.type === 'answered') {
       answerable(false);
     } else if (m.type === 'end') {

@@ -103,13 +103,13 @@ export async function state(page) {
 }
 
 export async function waitState(page, s, timeout = 30000) {
-  await page.waitForFunction((want) => document.body.dataset.state === want, { timeout }, s);
+  await page.waitForFunction((want) => document.body.dataset.state === want, { timeout, polling: 50 }, s);
 }
 
 // Until the run has asked its nth question.
 export async function waitAsked(page, n, timeout = 30000) {
   await page.waitForFunction((n) => document.body.dataset.asked === String(n) && document.body.dataset.state === 'question',
-    { timeout }, n);
+    { timeout, polling: 50 }, n);
 }
 
 // Chosen with the file input, as every browser has it.

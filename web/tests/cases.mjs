@@ -64,9 +64,50 @@ export function zipCases(kind) {
       await t.close(b);
     });
 
+    it('shows where to drop a pack before the first run, the advice beside the choice, and no S or N', async () => {
+      const page = p.page;
+      const first = await page.evaluate(() => {
+        const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+        return { hint: shown('hint') && document.getElementById('hint').textContent, answer: shown('answer'),
+                 where: document.getElementById('where').textContent };
+      });
+      assert.deepEqual(first.hint, 'Drop a pack here, or choose one above.');
+      assert.equal(first.answer, false);
+      // Held in memory from file:// where the browser gives it no file
+      // system of its own (Chromium), else staged on the disk (Firefox).
+      assert.match(first.where, kind === 'chromium' ? /held in memory .* over 500 MB, choose Folder… first/ : /built on this device's disk/);
+    });
+
+    // Before anything is saved: Firefox, headless, presses no button from
+    // the keyboard once a download has begun.
+    it('is used by the keyboard alone: Tab reaches every control in order, and nothing holds it', async () => {
+      const page = p.page;
+      const tabs = async (n) => {
+        // From the top: a click on the heading starts Tab there.
+        await page.click('h1');
+        const got = [];
+        for (let i = 0; i < n; i++) {
+          await t.press(page, 'Tab');
+          got.push(await page.evaluate(() => {
+            const e = document.activeElement;
+            return e === document.body || e === null ? 'body' : e.id || e.getAttribute('download') || e.tagName;
+          }));
+        }
+        return got;
+      };
+      const controls = kind === 'chromium' ? ['choose', 'folder'] : ['choose'];
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitState(page, 'question');
+      assert.deepEqual(await tabs(controls.length + 2), [...controls, 'answer-s', 'answer-n']);
+      // Enter presses the button with the focus.
+      await page.focus('#answer-s');
+      await t.press(page, 'Enter');
+      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.deepEqual(await tabs(controls.length + 3), [...controls, 'twice.zip', 'TWICE.TXT', 'twice.log']);
+    });
+
     it('extracts the sample pack dropped onto it: the screen, the zip, each file, the log', async () => {
       const page = p.page;
-      assert.equal(await t.state(page), 'idle');
       await t.drop(page, path.join(t.sample, 'sample.mox'));
       assert.equal(await ended(page), '3 files extracted. (0)');
       const want = [
@@ -88,6 +129,34 @@ export function zipCases(kind) {
       assert.ok((await t.save(b, page, 'PALETTE.BIN')).equals(sampleBytes('PALETTE.BIN')));
       const log = await t.save(b, page, 'sample.log');
       assert.ok(log.equals(t.linuxLog(path.join(t.sample, 'sample.mox'), 'sample').log));
+      assert.equal(await page.$eval('#hint', (e) => getComputedStyle(e).display), 'none');
+    });
+
+    it('says in its polite region what a person would hear: the lines as they stand, the question, the end', async () => {
+      const page = p.page;
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitState(page, 'question');
+      const heard = () => page.$$eval('#heard p', (ps) => ps.map((x) => x.textContent));
+      await page.waitForFunction(() => document.getElementById('heard').textContent.includes('¿Desea'));
+      await t.press(page, 'n');
+      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.deepEqual(await heard(), [
+        'Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers',
+        '■ File packed by TESTER',
+        '■ Extracting to twice/',
+        unpacked('twice/TWICE.TXT', 7),
+        question('twice/TWICE.TXT'),
+        `■ Skipped ${'twice/TWICE.TXT'.padStart(30)}    (8 bytes)`,
+        '■ Tolvex: 2 file(s) processed.',
+        '1 file extracted.',
+      ].map((x) => x.trim()));
+      // The terminal's own region, which reads every character, is out of
+      // the way, and so is its input box.
+      assert.deepEqual(await page.evaluate(() => [
+        document.querySelector('#screen .live-region').getAttribute('aria-hidden'),
+        document.querySelector('#screen textarea').getAttribute('aria-hidden'),
+        document.querySelector('#screen textarea').inert,
+      ]), ['true', 'true', true]);
     });
 
     it('makes no request but for the page itself and its own blob: and data: addresses', async () => {
