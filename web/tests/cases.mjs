@@ -1,5 +1,6 @@
 // The page's cases in zip mode, run in each browser from file://.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -301,6 +302,92 @@ export function zipCases(kind) {
       assert.equal(await ended(page), '1 file extracted. (0)');
       const entries = await savedZip(b, page, 'case.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['Read.Me', 'two']]);
+    });
+
+    it('stays responsive on 65,535 entries: the longest task, the list capped with a count, the zip whole', async () => {
+      const page = p.page;
+      const dir = t.scratch();
+      const pack = path.join(dir, 'many.mox');
+      fs.mkdirSync(path.join(dir, 'plain'));
+      const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '65535', '1']);
+      assert.equal(made.status, 0, String(made.stderr));
+      fs.rmSync(path.join(dir, 'plain'), { recursive: true });
+      // Chromium reports each task over 50 ms; elsewhere the longest wait of
+      // a timer that asks to run every 10 ms stands in for it.
+      await page.evaluate(() => {
+        window.longest = 0;
+        if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+          new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+          }).observe({ type: 'longtask' });
+        } else {
+          let last = performance.now();
+          setInterval(() => {
+            const now = performance.now();
+            window.longest = Math.max(window.longest, now - last - 10);
+            last = now;
+          }, 10);
+        }
+      });
+      await t.choose(page, pack);
+      await t.waitState(page, 'ended', 120000);
+      await t.sleep(500);
+      const longest = await page.evaluate(() => window.longest);
+      console.log(`# ${kind}, 65,535 entries: the longest task on the page's thread, ${longest.toFixed(0)} ms`);
+      assert.ok(longest < 200, `a task of ${longest} ms`);
+      assert.equal(await t.statusText(page), '65,535 files extracted. (0)');
+      const names = await t.linkNames(page);
+      assert.equal(names.length, 302);
+      assert.deepEqual([names[0], names[1], names[300], names[301]], ['many.zip', 'F00000.BIN', 'F00299.BIN', 'many.log']);
+      assert.equal(await page.$eval('#links', (e) => e.children[301].textContent), '… and 65,235 files more in the zip.');
+      assert.equal((await t.save(b, page, 'F00299.BIN')).length, 1);
+      const zip = path.join(b.downloads, 'many.zip');
+      await t.save(b, page, 'many.zip', 60000);
+      assert.equal(t.unzipTests(zip), '');
+      const listed = spawnSync('unzip', ['-Z1', zip], { encoding: 'utf8', maxBuffer: 1 << 24 }).stdout.trim().split('\n');
+      assert.equal(listed.length, 65535);
+      assert.equal(listed.at(-1), 'F65534.BIN');
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
+  });
+
+  describe(`${kind}: the page on a phone's screen, 390 px wide`, () => {
+    let b;
+    before(async () => {
+      b = await t.launch(kind);
+    });
+    after(async () => {
+      await t.close(b);
+    });
+
+    it('keeps 80 columns in a font of 11 px or more, scrolled sideways in their box, the page itself not', async () => {
+      const page = await b.browser.newPage();
+      await page.setViewport({ width: 390, height: 844 });
+      await page.goto(t.fileUrl());
+      await t.choose(page, path.join(t.sample, 'sample.mox'));
+      await t.waitState(page, 'ended');
+      const got = await page.evaluate(() => {
+        const box = document.getElementById('screen-box');
+        const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+        return {
+          width: window.innerWidth,
+          screenFont: px(document.querySelector('#screen .xterm-rows')),
+          textFont: Math.min(...[...document.querySelectorAll('p, li, button')].map(px)),
+          // 80 columns, each more than half the font's size wide
+          ems: document.querySelector('#screen .xterm-screen').getBoundingClientRect().width /
+            px(document.querySelector('#screen .xterm-rows')),
+          pageScrolls: document.documentElement.scrollWidth > window.innerWidth,
+          boxScrolls: box.scrollWidth > box.clientWidth,
+          boxRight: box.getBoundingClientRect().right,
+        };
+      });
+      assert.equal(got.width, 390);
+      assert.ok(got.screenFont >= 11, `the screen's font is ${got.screenFont} px`);
+      assert.ok(got.textFont >= 13, `the page's smallest text is ${got.textFont} px`);
+      assert.ok(got.ems > 40, `the screen is ${got.ems} ems wide`);
+      assert.equal(got.pageScrolls, false);
+      assert.equal(got.boxScrolls, true);
+      assert.ok(got.boxRight <= 390, `the screen's box ends at ${got.boxRight} px`);
     });
   });
 }

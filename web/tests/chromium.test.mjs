@@ -14,6 +14,48 @@ import { question, sampleRows, unpacked, zipCases } from './cases.mjs';
 
 zipCases('chromium');
 
+// Every node of the accessibility tree a screen reader is given, as
+// [role, name].
+async function heardNodes(page) {
+  const nodes = [];
+  const walk = (n) => {
+    nodes.push([n.role, n.name ?? '']);
+    for (const c of n.children ?? []) walk(c);
+  };
+  walk(await page.accessibility.snapshot());
+  return nodes;
+}
+
+describe('chromium: the accessibility tree', () => {
+  let b;
+  before(async () => {
+    b = await t.launch('chromium');
+  });
+  after(async () => {
+    await t.close(b);
+  });
+
+  it('names each control once, for what it does, and has no text box of the screen', async () => {
+    const { page } = await t.open(b);
+    const controls = async () => (await heardNodes(page)).filter(([role]) => ['button', 'link', 'textbox'].includes(role));
+    assert.deepEqual(await controls(), [['button', 'Choose a pack…'], ['button', 'Folder…']]);
+    const all = await heardNodes(page);
+    assert.equal(all.filter(([, name]) => name.includes('Choose a pack…')).length, 1);
+    assert.ok(all.some(([role, name]) => role === 'region' && name === 'Screen'));
+
+    await t.choose(page, t.fixture('twice.mox'));
+    await t.waitState(page, 'question');
+    assert.deepEqual(await controls(),
+      [['button', 'Choose a pack…'], ['button', 'Folder…'], ['button', 'Replace (S)'], ['button', 'Keep (N)']]);
+    await t.press(page, 'n');
+    await t.waitState(page, 'ended');
+    assert.deepEqual((await controls()).slice(2), [['link', 'twice.zip'], ['link', 'TWICE.TXT'], ['link', 'twice.log']]);
+    // The end is said in the polite region, once.
+    const said = (await heardNodes(page)).filter(([, name]) => name === '1 file extracted.');
+    assert.equal(said.length, 2, JSON.stringify(said));  // the status shown, and the region
+  });
+});
+
 // Empties the origin-private folder "out", puts the files in it, and has the
 // page extract into it.
 async function folderWith(page, files) {

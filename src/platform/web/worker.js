@@ -219,12 +219,37 @@ var tolvexWorker = (function () {
     }
   }
 
+  // The staged file is written in pieces of a few MiB: a write of its
+  // own for each header and each small file costs more than the copy (in
+  // Firefox, about a millisecond).
+  var pending = null; // bytes of the staged zip from pendingAt on, not written yet
+  var pendingAt = 0;
+  var pendingLength = 0;
+
+  function flushPending() {
+    if (pendingLength === 0) return true;
+    var n = staged.access.write(pending.subarray(0, pendingLength), { at: pendingAt });
+    var whole = n === pendingLength;
+    pendingAt += pendingLength;
+    pendingLength = 0;
+    return whole;
+  }
+
   // Appends bytes to the zip; false when they could not all be kept.
   function zipPut(bytes) {
     if (staged !== null) {
-      var n = staged.access.write(bytes, { at: zipAt });
-      zipAt += n;
-      return n === bytes.length;
+      if (pending === null) pending = new Uint8Array(4 << 20);
+      if (pendingLength + bytes.length > pending.length && !flushPending()) return false;
+      if (bytes.length >= pending.length / 4) {
+        var n = staged.access.write(bytes, { at: zipAt });
+        zipAt += n;
+        pendingAt = zipAt;
+        return n === bytes.length;
+      }
+      pending.set(bytes, pendingLength);
+      pendingLength += bytes.length;
+      zipAt += bytes.length;
+      return true;
     }
     var i = 0;
     while (i < bytes.length) {
@@ -243,7 +268,8 @@ var tolvexWorker = (function () {
   // Writes bytes over the zip's own at a place in a chunk still a buffer.
   function zipPatch(at, bytes) {
     if (staged !== null) {
-      staged.access.write(bytes, { at: at });
+      if (at >= pendingAt) pending.set(bytes, at - pendingAt);
+      else staged.access.write(bytes, { at: at });
       return;
     }
     for (var i = 0; i < bytes.length; i++) {
@@ -367,6 +393,7 @@ var tolvexWorker = (function () {
     var sizeNow = finalPlace(zipAt);
     var directory = zipDirectory(entries, sizeNow, when);
     if (staged !== null) {
+      if (!flushPending()) throw new Error('the disk is full');
       var access = staged.access;
       if (edits.length > 0) {
         // Rare (a file made again, or of 4 GiB): the final form into a
