@@ -257,6 +257,17 @@ export function zipCases(kind) {
       assert.ok(log.equals(linux.log));
     });
 
+    it('logs a name cut at its colon as the Windows program does, where the Linux program keeps the colon', async () => {
+      const page = p.page;
+      assert.equal(await runToEnd(page, t.fixture('colon.mox')),
+        'The pack ends early: 2 files extracted, the last one cut short. (3)');
+      const log = (await t.save(b, page, 'colon.log')).toString('latin1');
+      const linux = t.linuxLog(t.fixture('colon.mox'), 'colon').log.toString('latin1');
+      // The Windows program's line is "colon\CUT.BIN has 4000 of 5000 bytes".
+      assert.ok(linux.includes('colon/D:CUT.BIN has 4000 of 5000 bytes'), linux);
+      assert.equal(log, linux.replace('colon/D:CUT.BIN', 'colon/CUT.BIN'));
+    });
+
     it('names each file as any system can have it, and shows the names as stored', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.

@@ -239,8 +239,9 @@ var tolvexWorker = (function () {
   function zipPut(bytes) {
     if (staged !== null) {
       if (pending === null) pending = new Uint8Array(4 << 20);
-      if (pendingLength + bytes.length > pending.length && !flushPending()) return false;
-      if (bytes.length >= pending.length / 4) {
+      var direct = bytes.length >= pending.length / 4;
+      if ((direct || pendingLength + bytes.length > pending.length) && !flushPending()) return false;
+      if (direct) {
         var n = staged.access.write(bytes, { at: zipAt });
         zipAt += n;
         pendingAt = zipAt;
