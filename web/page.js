@@ -3,7 +3,7 @@
 // every run), shows the screen, says what a person would hear, passes the
 // keys of the question on, and at the end gives the outcome, the zip or the
 // folder's files, and the log of standard output.
-/* global Terminal, tolvexWorkerSource, tolvexWasm */
+/* global Terminal, tolvexWorkerSource, tolvexWasm, tolvexScreenSource */
 'use strict';
 
 // In zip mode without the page's own file system every file is held in
@@ -12,34 +12,65 @@ const zipAdvisedUpTo = 500 * 1000 * 1000;
 
 const $ = (id) => document.getElementById(id);
 
-// 80 columns take about 48 times the font's size; on a phone the font
-// stays readable and the screen scrolls sideways in its box.
-const term = new Terminal({
-  cols: 80,
-  rows: 25,
-  // A line feed of the direct console goes down in the same column; those
-  // of standard output and error come as CR LF already.
-  convertEol: false,
-  disableStdin: true,
-  screenReaderMode: true,
-  scrollback: 1000,
-  cursorStyle: 'underline',
-  fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
-  fontSize: Math.max(11, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
-  theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
-});
-term.open($('screen'));
-// The screen takes no input of its own (the question's keys are heard
-// wherever the focus is), so its input box is no stop for Tab and no text
-// box for a screen reader; its live region, which reads every character
-// drawn, progress written over included, is left to the page's own.
-term.textarea.inert = true;
-term.textarea.setAttribute('aria-hidden', 'true');
-term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
-$('screen').querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+// ---- The screen, xterm.js, whose script (large for a page) is loaded
+// apart once the page can take a pack: a run begun before it is there
+// draws once it is.
+let term = null;
+let unseen = ''; // drawn before the screen was there
+let whenShown = [];
+
+function openScreen() {
+  // 80 columns take about 48 times the font's size; on a phone the font
+  // stays readable and the screen scrolls sideways in its box.
+  term = new Terminal({
+    cols: 80,
+    rows: 25,
+    // A line feed of the direct console goes down in the same column; those
+    // of standard output and error come as CR LF already.
+    convertEol: false,
+    disableStdin: true,
+    screenReaderMode: true,
+    scrollback: 1000,
+    cursorStyle: 'underline',
+    fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
+    fontSize: Math.max(11, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
+    theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
+  });
+  term.open($('screen'));
+  // The screen takes no input of its own (the question's keys are heard
+  // wherever the focus is), so its input box is no stop for Tab and no text
+  // box for a screen reader; its live region, which reads every character
+  // drawn, progress written over included, is left to the page's own.
+  term.textarea.inert = true;
+  term.textarea.setAttribute('aria-hidden', 'true');
+  term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
+  $('screen').querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+  term.onBell(bell);
+  term.write(unseen);
+  unseen = '';
+  for (const f of whenShown) f();
+  whenShown = [];
+}
+
+function draw(text) {
+  if (term !== null) term.write(text);
+  else unseen += text;
+}
+
+// Once the screen shows everything drawn.
+function afterDrawn(f) {
+  if (term !== null) term.write('', f);
+  else whenShown.push(() => term.write('', f));
+}
+
+function clearScreen() {
+  if (term !== null) term.reset();
+  unseen = '';
+  whenShown = [];
+}
 
 let audio = null;
-term.onBell(() => {
+function bell() {
   try {
     audio = audio || new AudioContext();
     const o = audio.createOscillator();
@@ -50,7 +81,7 @@ term.onBell(() => {
   } catch (e) {
     // no sound here
   }
-});
+}
 
 // The rendered text holds the characters drawn and BEL, BS, TAB, LF and
 // CR; any other control, which would begin a sequence, never reaches the
@@ -122,8 +153,10 @@ const compiled = fetch(`data:application/wasm;base64,${tolvexWasm}`)
 function startWorker() {
   const w = new Worker(workerUrl);
   w.onmessage = (e) => {
-    if (e.data.type === 'ready' && document.body.dataset.ready === undefined)
+    if (e.data.type === 'ready' && document.body.dataset.ready === undefined) {
       document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
+      loadScreen();
+    }
   };
   compiled.then((module) => w.postMessage({ type: 'module', module }));
   return w;
@@ -279,7 +312,7 @@ async function finished(m, name, dest, w) {
     urls.push(a.href);
   }
   // Ended once the screen shows everything.
-  term.write('', () => setState('ended'));
+  afterDrawn(() => setState('ended'));
 }
 
 function run(pack) {
@@ -292,7 +325,7 @@ function run(pack) {
   $('exit').textContent = '';
   delete document.body.dataset.status;
   delete document.body.dataset.asked;
-  term.reset();
+  clearScreen();
   hearingAnew();
   const name = stem(pack.name);
   const dest = folder !== null ? folder.name : name;
@@ -312,7 +345,7 @@ function run(pack) {
     if (w !== worker) return;
     if (m.type === 'draw') {
       const text = m.screen.replace(noControls, '');
-      term.write(text);
+      draw(text);
       hearText(text);
       // The question is drawn once the keys are heard.
       if (heard.asked && heard.partial.trim() !== '') {
@@ -419,3 +452,16 @@ $('answer-n').addEventListener('click', () => answer(0x6e));
 // For the tests and the benchmark, which stand the origin-private file
 // system in for a picked folder.
 window.tolvexPage = { useFolder };
+
+// The screen's script, once the page can take a pack (or after half a
+// second at the latest), compiled away from the page's thread where the
+// browser can.
+let screenScript = null;
+function loadScreen() {
+  if (screenScript !== null) return;
+  screenScript = document.createElement('script');
+  screenScript.src = URL.createObjectURL(new Blob([tolvexScreenSource], { type: 'text/javascript' }));
+  screenScript.onload = openScreen;
+  document.body.append(screenScript);
+}
+setTimeout(loadScreen, 500);
