@@ -152,6 +152,8 @@ const compiled = fetch(`data:application/wasm;base64,${tolvexWasm}`)
 
 function startWorker() {
   const w = new Worker(workerUrl);
+  w.stage = null;
+  stageAhead(w);
   w.onmessage = (e) => {
     if (e.data.type === 'ready' && document.body.dataset.ready === undefined) {
       document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
@@ -161,7 +163,8 @@ function startWorker() {
   compiled.then((module) => w.postMessage({ type: 'module', module }));
   return w;
 }
-let spare = startWorker();
+
+let spare = null;
 
 // ---- Where the page has a file system of its own, a zip is staged there,
 // in a file of this tab's; each tab holds a lock while it is open, and the
@@ -191,6 +194,14 @@ async function stageSetup() {
     staging = null; // opened from file://, or a browser without it
   }
   describeWhere();
+  if (spare !== null) stageAhead(spare);
+}
+
+// The waiting worker opens its zip's file before it is given a pack.
+function stageAhead(w) {
+  if (staging === null || w.stage !== null) return;
+  w.stage = `${stagePrefix}${tab}-${++runs}.zip`;
+  w.postMessage({ type: 'stage', name: w.stage });
 }
 
 function unstage() {
@@ -337,9 +348,11 @@ function run(pack) {
   worker = w;
   let stage = null;
   if (folder === null && staging !== null) {
-    stage = `${stagePrefix}${tab}-${++runs}.zip`;
-    stagedNames = [stage, `${stage}-2`];
+    stageAhead(w);
+    stage = w.stage;
   }
+  // The file opened ahead is removed with the run's, whether used or not.
+  if (w.stage !== null) stagedNames = [w.stage, `${w.stage}-2`];
   w.onmessage = (e) => {
     const m = e.data;
     if (w !== worker) return;
@@ -416,6 +429,7 @@ if (canPickFolders) {
   $('to-zip').addEventListener('click', () => useFolder(null));
 }
 describeWhere();
+spare = startWorker();
 stageSetup();
 
 $('choose').addEventListener('click', () => $('pack').click());

@@ -206,6 +206,7 @@ var tolvexWorker = (function () {
   var pinned = Infinity; // the first chunk of the open file's header
 
   var staged = null; // {root, name, handle, access}
+  var staging = null; // {name, opened}: the file opened while the worker waits for its run
 
   async function stageOpen(name) {
     try {
@@ -541,7 +542,15 @@ var tolvexWorker = (function () {
     pack = m.pack;
     folder = m.folder;
     when = zipDosTime(new Date());
-    if (folder === null && m.stage) await stageOpen(m.stage);
+    if (folder === null && m.stage) {
+      if (staging === null || staging.name !== m.stage) staging = { name: m.stage, opened: stageOpen(m.stage) };
+      await staging.opened;
+    } else if (staging !== null) {
+      // Opened ahead for a zip, and not needed.
+      await staging.opened;
+      if (staged !== null) staged.access.close();
+      staged = null;
+    }
     postMessage({ type: 'started', staged: staged !== null });
     Module.callMain([m.pack.name, m.dest]);
   }
@@ -585,6 +594,8 @@ var tolvexWorker = (function () {
     else if (m.type === 'module') {
       compiled = m.module;
       instantiate();
+    } else if (m.type === 'stage') {
+      staging = { name: m.name, opened: stageOpen(m.name) };
     } else if (m.type === 'run' && ready) run(m);
     else if (m.type === 'run') queued = m;
   };
