@@ -614,6 +614,13 @@ var tolvexWorker = (function () {
     close: function () {
       return folder !== null ? folderClose() : zipClose();
     },
+    intoZip: function () {
+      return folder === null;
+    },
+    zipExists: function (name) {
+      return byName.has(folded(name));
+    },
+    zipCreate: zipCreate, zipWrite: zipWrite, zipClose: zipClose,
     draw: draw, log: log, keysBegin: keysBegin, keysEnd: keysEnd, nextKey: nextKey, end: end,
   };
 })();
