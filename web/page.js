@@ -19,6 +19,44 @@ let term = null;
 let unseen = ''; // drawn before the screen was there
 let whenShown = [];
 
+// The screen's rows for a screen reader, a list kept from the terminal's
+// buffer as it is drawn. The terminal's own screen-reader mode would give
+// the same rows, but it also gathers every character drawn for a live
+// region of its own, a string that grows by each progress line of a long
+// entry; what is worth hearing goes to the page's polite region instead.
+function screenRows() {
+  const list = document.createElement('div');
+  list.className = 'screen-rows unseen';
+  list.setAttribute('role', 'list');
+  const items = [];
+  for (let r = 0; r < term.rows; r++) {
+    const item = document.createElement('div');
+    item.setAttribute('role', 'listitem');
+    item.textContent = '\u00a0';
+    items.push(item);
+  }
+  list.append(...items);
+  $('screen').prepend(list);
+  // Read once a frame at most: a screen that scrolls by thousands of lines
+  // in one write is read as it stands at the end of it.
+  let pending = false;
+  const update = () => {
+    pending = false;
+    const buffer = term.buffer.active;
+    for (let r = 0; r < items.length; r++) {
+      const text = buffer.getLine(buffer.viewportY + r)?.translateToString(true) ?? '';
+      const shown = text === '' ? '\u00a0' : text;
+      if (items[r].textContent !== shown) items[r].textContent = shown;
+    }
+  };
+  const later = () => {
+    if (!pending) requestAnimationFrame(update);
+    pending = true;
+  };
+  term.onRender(later);
+  term.onScroll(later);
+}
+
 function openScreen() {
   // 80 columns take about 48 times the font's size; on a phone the font
   // stays readable and the screen scrolls sideways in its box.
@@ -29,7 +67,6 @@ function openScreen() {
     // of standard output and error come as CR LF already.
     convertEol: false,
     disableStdin: true,
-    screenReaderMode: true,
     scrollback: 1000,
     cursorStyle: 'underline',
     fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
@@ -39,12 +76,11 @@ function openScreen() {
   term.open($('screen'));
   // The screen takes no input of its own (the question's keys are heard
   // wherever the focus is), so its input box is no stop for Tab and no text
-  // box for a screen reader; its live region, which reads every character
-  // drawn, progress written over included, is left to the page's own.
+  // box for a screen reader.
   term.textarea.inert = true;
   term.textarea.setAttribute('aria-hidden', 'true');
   term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
-  $('screen').querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+  screenRows();
   term.onBell(bell);
   term.write(unseen);
   unseen = '';
@@ -53,7 +89,7 @@ function openScreen() {
 }
 
 function draw(text) {
-  if (term !== null) term.write(text, trimAnnounced);
+  if (term !== null) term.write(text);
   else unseen += text;
 }
 
@@ -88,17 +124,6 @@ function bell() {
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
-// The screen's live region, which a screen reader announces, collects what
-// is drawn until 20 line feeds have come or a key is pressed: the progress
-// lines of a long entry, each ended by a carriage return alone, would grow
-// it without end. Only its latest text is kept.
-const announcedChars = 4096;
-function trimAnnounced() {
-  const live = $('screen').querySelector('.live-region');
-  if (live !== null && live.textContent.length > 2 * announcedChars)
-    live.textContent = live.textContent.slice(-announcedChars);
-}
-
 // ---- What a person would hear, in the polite region: each line as it
 // stands once written (a progress line is heard as the result written over
 // it), the question, the end. Lines come out a few times a second; many at
@@ -112,7 +137,11 @@ function lineAsShown(piece) {
 
 function hearText(text) {
   const pieces = (heard.partial + text).split('\n');
-  heard.partial = pieces.pop();
+  // Of the line still open only its last stretch after a carriage return
+  // can be heard: the progress lines of a long entry, ended by carriage
+  // returns alone, would grow it without end.
+  const open = pieces.pop();
+  heard.partial = open.slice(open.replace(/\r+$/, '').lastIndexOf('\r') + 1);
   for (const p of pieces) {
     const line = lineAsShown(p);
     // The question, heard as soon as it was drawn, is not heard again.

@@ -136,7 +136,7 @@ export async function drop(page, packPath, name = path.basename(packPath)) {
 export async function rows(page, until = (r) => r.some((x) => x !== '')) {
   let got = [];
   for (let i = 0; i < 60; i++) {
-    got = await page.evaluate(() => [...document.querySelectorAll('.xterm-accessibility-tree > [role=listitem]')]
+    got = await page.evaluate(() => [...document.querySelectorAll('.screen-rows > [role=listitem]')]
       .map((d) => (d.textContent === '\u00a0' ? '' : d.textContent.trimEnd())));
     if (until(got)) return got;
     await new Promise((r) => setTimeout(r, 100));

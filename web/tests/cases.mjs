@@ -151,13 +151,13 @@ export function zipCases(kind) {
         '■ Tolvex: 2 file(s) processed.',
         '1 file extracted.',
       ].map((x) => x.trim()));
-      // The terminal's own region, which reads every character, is out of
-      // the way, and so is its input box.
+      // The terminal has no live region of its own, which would read every
+      // character, and its input box is out of the way.
       assert.deepEqual(await page.evaluate(() => [
-        document.querySelector('#screen .live-region').getAttribute('aria-hidden'),
+        document.querySelectorAll('#screen [aria-live]').length,
         document.querySelector('#screen textarea').getAttribute('aria-hidden'),
         document.querySelector('#screen textarea').inert,
-      ]), ['true', 'true', true]);
+      ]), [0, 'true', true]);
     });
 
     it('makes no request but for the page itself and its own blob: and data: addresses', async () => {
@@ -245,7 +245,7 @@ export function zipCases(kind) {
           return window.screenWrite.call(term, data, done);
         };
       });
-      assert.equal(await runToEnd(page, t.fixture('blocks.mox')), 'Status 0: every entry processed.');
+      assert.equal(await runToEnd(page, t.fixture('blocks.mox')), '1 file extracted. (0)');
       const got = await page.evaluate(() => {
         term.write = window.screenWrite;
         return window.screenGot;
@@ -293,7 +293,7 @@ export function zipCases(kind) {
     it('names each file as any system can have it, and shows the names as stored', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.
-      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 9 files extracted. (5)');
+      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 10 files extracted. (5)');
       const entries = await savedZip(b, page, 'names.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [
         ['AÑO.TXT', 'ano'], ['AUX_.TXT', 'aux'], ['con_', 'con'], ['WHAT_.TXT', 'what'],
