@@ -59,6 +59,28 @@ add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/tolvex.html
 add_custom_target(zip_texts ALL DEPENDS
   ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html)
 
+# ---- The installer, tolvex-VERSION-win64.msi (packaging/windows/tolvex.wxs):
+# the program and the zip's texts for the user who runs it, the .MOX
+# association under HKCU, an entry in the Apps list. Built with msitools'
+# wixl (Debian: msitools) with the rest; `cmake --build build-win --target msi`
+# makes it alone.
+find_program(TOLVEX_WIXL wixl)
+if(TOLVEX_WIXL)
+  set(TOLVEX_MSI ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-win64.msi)
+  set(TOLVEX_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/tolvex.wxs)
+  add_custom_command(OUTPUT ${TOLVEX_MSI}
+    COMMAND ${TOLVEX_WIXL} --arch x64 -D Version=${PROJECT_VERSION}
+            "-D" "Manufacturer=The Tolvex developers"
+            -D BuildDir=. -D ZipDir=zip -o ${TOLVEX_MSI} ${TOLVEX_WXS}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    DEPENDS ${TOLVEX_WXS} tolvex zip_texts
+            ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html
+    VERBATIM)
+  add_custom_target(msi ALL DEPENDS ${TOLVEX_MSI})
+else()
+  message(STATUS "wixl not found (Debian: msitools): the installer is left out")
+endif()
+
 install(TARGETS tolvex RUNTIME DESTINATION .)
 install(FILES ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt
               ${TOLVEX_ZIP_DIR}/tolvex.html DESTINATION .)
