@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "fuzz_finish.h"
+#include "pack/entry.h"
 #include "pack/extract.h"
 #include "platform/platform.h"
 #include "run.h"

@@ -1,32 +1,47 @@
 #include "run.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/channels.h"
 #include "finish.h"
+#include "options.h"
+#include "pack/entry.h"
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
+#include "pack/listing.h"
 #include "pack/names.h"
 #include "pack/stream.h"
+#include "pack/testing.h"
 #include "platform/platform.h"
 
 static const char banner[] =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\n";
 
+// The totals of a list or a test: the entries, as a run counts them, and
+// their bytes, which may come to more than 32 bits hold.
+static void show_totals(uint32_t processed, const char* what, uint64_t bytes) {
+    char sum[24];
+    (void)snprintf(sum, sizeof sum, "%llu", static_cast<unsigned long long>(bytes));
+    if (processed == pack_header.entry_count)
+        out_printf("\xFE Tolvex: %lu file(s)%s, %s bytes.\n",
+                   static_cast<unsigned long>(processed), what, sum);
+    else
+        out_printf("\xFE Tolvex: %lu of %u file(s)%s, %s bytes.\n",
+                   static_cast<unsigned long>(processed),
+                   static_cast<unsigned>(pack_header.entry_count), what, sum);
+}
+
 void run_main(int argc, char** argv) {
     std::vector<std::string> args = plat_start(argc, argv);
     finish_catch_signals();
     channels_open();
-    out_line(banner);
-    if (args.size() < 2) {
-        out_line("Usage: Tolvex <MOXNAME>\n");
-        finish(1);
-    }
+    read_options(args, banner);
 
-    const std::string& pack_path = args[1];
+    const std::string& pack_path = args[options.pack_arg];
     if (!pack_open(&pack_stream, pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);
@@ -34,17 +49,38 @@ void run_main(int argc, char** argv) {
 
     read_pack_header(&pack_stream);
 
-    if (args.size() > 2 && !args[2].empty()) {
-        dest_dir = args[2];
+    // Counted past 16 bits: a pack of more entries than its header can say
+    // must not come out even.
+    uint32_t processed = 0;
+    if (options.mode != mode_extract) {
+        uint64_t bytes = 0;
+        if (options.mode == mode_list)
+            while (list_entry(&pack_stream, &bytes) == 1)
+                processed++;
+        else
+            while (test_entry(&pack_stream, &bytes) == 1)
+                processed++;
+        pack_close(&pack_stream);
+        show_totals(processed, options.mode == mode_test ? " tested" : "", bytes);
+        finish(pack_ended_early ? 3 : 0);
+    }
+
+    std::string dest;
+    if (options.into_folder) {
+        dest = folder_of(pack_path);
+        plat_make_dir(dest);
+    } else if (options.pack_arg + 1 < args.size()) {
+        dest = args[options.pack_arg + 1];
+    }
+    if (!dest.empty()) {
+        dest_dir = dest;
         if (!plat_is_dir_separator(dest_dir.back()))
             dest_dir += plat_dir_separator();
         dest_shown = display_path(dest_dir);
         out_printf("\xFE Extracting to %s\n", dest_shown.c_str());
     }
+    every_answer = options.answer;
 
-    // Counted past 16 bits: a pack of more entries than its header can say
-    // must not come out even.
-    uint32_t processed = 0;
     while (extract_entry(&pack_stream) == 1)
         processed++;
 

@@ -3,13 +3,14 @@
 #include "console/channels.h"
 #include "console/keys.h"
 #include "finish.h"
+#include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
 #include "platform/platform.h"
 
 std::string dest_dir;
 std::string dest_shown;
-bool pack_ended_early;
+char every_answer;
 
 static void write_failed(const std::string& path) {
     out_printf("\xFE Error writing file '%s'\n", path.c_str());
@@ -17,10 +18,8 @@ static void write_failed(const std::string& path) {
 }
 
 int extract_entry(PackStream* pack) {
-    uint8_t raw[entry_header_size];
-    if (pack_read(pack, raw, sizeof raw) != sizeof raw)
+    if (!read_entry_header(pack))
         return 0;
-    decode_entry_header(raw, &entry_header);
     uint32_t remaining = entry_header.data_size;
     std::string stored = stored_name_text(entry_header);
 
@@ -50,7 +49,7 @@ int extract_entry(PackStream* pack) {
         std::string on_disk = plat_name_on_disk(path);
         if (on_disk != name)
             shown = dest_shown + display_path(on_disk);
-        answer = ask_overwrite(shown);
+        answer = every_answer != 0 ? every_answer : ask_overwrite(shown);
         if (answer == 's')
             c = plat_output_create(path, true);
     }
@@ -117,11 +116,7 @@ int extract_entry(PackStream* pack) {
         con_printf("\xFE Skipped %30s    (%lu bytes)   \r\n", shown.c_str(),
                    static_cast<unsigned long>(total));
 
-    if (cut_short) {
-        out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", shown.c_str(),
-                   static_cast<unsigned long>(total),
-                   static_cast<unsigned long>(entry_header.data_size));
-        pack_ended_early = true;
-    }
+    if (cut_short)
+        report_end_of_pack(shown, total);
     return 1;
 }

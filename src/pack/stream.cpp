@@ -9,6 +9,7 @@ PackStream pack_stream;
 bool pack_open(PackStream* s, const std::string& path) {
     s->start = 0;
     s->end = 0;
+    s->read_to = 0;
     uintptr_t at = reinterpret_cast<uintptr_t>(s->room);
     s->buffer = s->room + (plat_large_page - at % plat_large_page) % plat_large_page;
     s->open = plat_pack_open(path);
@@ -34,6 +35,7 @@ static bool refill(PackStream* s) {
     if (r <= 0)
         return false;
     s->end = static_cast<size_t>(r);
+    s->read_to += static_cast<uint64_t>(r);
     return true;
 }
 
@@ -62,22 +64,29 @@ size_t pack_read(PackStream* s, uint8_t* to, size_t n) {
     return done;
 }
 
-void pack_skip(PackStream* s, uint32_t n) {
+uint32_t pack_skip(PackStream* s, uint32_t n) {
     size_t have = s->end - s->start;
     if (n <= have) {
         s->start += n;
-        return;
+        return n;
     }
     uint32_t beyond = n - static_cast<uint32_t>(have);
     s->start = s->end;
-    if (plat_pack_seek(beyond))
-        return;
+    uint64_t from = s->read_to;
+    if (plat_pack_seek(beyond)) {
+        s->read_to += beyond;
+        uint64_t size = plat_pack_size();
+        if (size == 0 || s->read_to <= size)
+            return n;
+        return static_cast<uint32_t>(have + (from < size ? size - from : 0));
+    }
     size_t left = static_cast<size_t>(beyond);
     while (left > 0) {
         size_t got;
         pack_next(s, left, &got);
         if (got == 0)
-            return;
+            break;
         left -= got;
     }
+    return n - static_cast<uint32_t>(left);
 }

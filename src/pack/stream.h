@@ -33,6 +33,7 @@ struct PackStream {
     size_t start;     // the bytes read and not yet taken are
     size_t end;       // buffer[start, end)
     uint8_t* buffer;  // pack_buffer_size bytes, set by pack_open
+    uint64_t read_to;  // where in the pack buffer[end] stands
     uint8_t room[pack_buffer_size + plat_large_page];
 };
 
@@ -50,5 +51,6 @@ size_t pack_read(PackStream* s, uint8_t* to, size_t n);
 uint8_t* pack_next(PackStream* s, size_t n, size_t* got);
 
 // Moves past n bytes, a position past the end included. A pack that can't
-// seek, a pipe say, is read through instead.
-void pack_skip(PackStream* s, uint32_t n);
+// seek, a pipe say, is read through instead. Returns how many of the n
+// bytes the pack held (all of them where its size is not known).
+uint32_t pack_skip(PackStream* s, uint32_t n);

@@ -27,7 +27,17 @@ std::vector<std::string> plat_start(int argc, char** argv);
 void plat_catch_ending_signals(void (*handler)(int));
 
 // Ends the process with the status; nothing is flushed or closed here.
+// After plat_hold_at_exit, it first shows one last line on the terminal or
+// console, where the files went or that none was extracted, and waits for
+// one key there.
 [[noreturn]] void plat_exit(int status);
+
+// Has plat_exit hold the window at the end, for a program started by a
+// desktop entry or a launcher, whose window closes with it. The key comes
+// from the terminal or console itself, never from standard input; without
+// one there is no wait. An ending signal or console event during the wait
+// ends the process with the status it was given.
+void plat_hold_at_exit();
 
 // Ends the process as the signal would have. Safe in a signal handler.
 [[noreturn]] void plat_die_of_signal(int sig);
@@ -74,6 +84,10 @@ std::string plat_file_name(const std::string& utf8);
 bool plat_name_usable(const std::string& name);
 
 // ---- Output files
+
+// Makes the directory at the path when nothing is there; whatever is there
+// already stays as it is.
+void plat_make_dir(const std::string& path);
 
 // Whether anything at all is at the path: a file, a directory, a link
 // (dangling or not), a device.

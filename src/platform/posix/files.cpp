@@ -1,5 +1,6 @@
 // The pack and the output files on a POSIX system.
 #include "platform/platform.h"
+#include "platform/posix/hold.h"
 #include "platform/posix/pack_identity.h"
 
 #include <cerrno>
@@ -65,6 +66,8 @@ void plat_pack_close() {
     pack_fd = -1;
 }
 
+void plat_make_dir(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
+
 bool plat_exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -77,6 +80,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         output_fd = fd;
+        posix_output_made(path);
         return plat_created;
     }
     if (!replace)
@@ -109,6 +113,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return plat_not_created;
     }
     output_fd = fd;
+    posix_output_made(path);
     return plat_created;
 }
 

@@ -1,5 +1,6 @@
 // Arguments, ending signals and the end of the process on a POSIX system.
 #include "platform/platform.h"
+#include "platform/posix/hold.h"
 
 #include <cerrno>
 #include <csignal>
@@ -40,9 +41,15 @@ void plat_catch_ending_signals(void (*handler)(int)) {
         (void)sigaction(sig, &sa, nullptr);
 }
 
-void plat_exit(int status) { exit(status); }
+void plat_exit(int status) {
+    posix_hold(status);
+    exit(status);
+}
 
 void plat_die_of_signal(int sig) {
+    // Closing the window at the last line ends the program as the key
+    // would.
+    posix_end_held();
     (void)signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -54,6 +54,9 @@ static std::string name_in_folder(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+// The picked folder or the zip is the one directory there is.
+void plat_make_dir(const std::string&) {}
+
 bool plat_exists(const std::string& path) { return web_exists(name_in_folder(path).c_str()) != 0; }
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {

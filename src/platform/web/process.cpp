@@ -17,6 +17,9 @@ std::vector<std::string> plat_start(int argc, char** argv) {
 // itself, with the whole module.
 void plat_catch_ending_signals(void (*)(int)) {}
 
+// The page keeps the screen of a run that ended, with its status.
+void plat_hold_at_exit() {}
+
 void plat_exit(int status) {
     web_report_end(status);
     web_stay_ended();

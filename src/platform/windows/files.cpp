@@ -122,6 +122,12 @@ void plat_pack_close() {
     pack_handle = INVALID_HANDLE_VALUE;
 }
 
+void plat_make_dir(const std::string& path) {
+    std::wstring p = win_system_path(path);
+    if (!p.empty())
+        (void)CreateDirectoryW(p.c_str(), nullptr);
+}
+
 // The attributes of a link are its own, so a dangling one exists too.
 bool plat_exists(const std::string& path) {
     std::wstring p = win_system_path(path);

@@ -1,7 +1,8 @@
 // A console made for this program alone, as when tolvex.exe is
 // double-clicked or a pack is dropped onto it, closes with the program and
 // takes every line of the run with it. In such a console the end of the
-// program shows one line, where the files went, and waits for a key.
+// program shows one line, where the files went, and waits for a key; so
+// does any console when the program is asked to hold (plat_hold_at_exit).
 #include "platform/windows/shared.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -10,6 +11,7 @@
 volatile long win_held_status = -1;
 
 static bool made_for_us;
+static bool held_anyway;  // plat_hold_at_exit: in any console
 static std::wstring output_dir;  // where the last output file was made
 
 static bool is_console(DWORD which) {
@@ -33,6 +35,8 @@ void win_note_console() {
         return;
     made_for_us = is_console(STD_OUTPUT_HANDLE) && is_console(STD_ERROR_HANDLE);
 }
+
+void plat_hold_at_exit() { held_anyway = true; }
 
 void win_output_made(const std::wstring& system_path) {
     output_dir = system_path.substr(0, system_path.rfind(L'\\'));
@@ -74,7 +78,7 @@ static bool closes(const KEY_EVENT_RECORD& k) {
 // Closing the window, Ctrl-C or Ctrl-Break meanwhile end the program with
 // its status all the same (process.cpp).
 void win_hold_own_console(int status) {
-    if (!made_for_us)
+    if (!made_for_us && !held_anyway)
         return;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, share, nullptr,

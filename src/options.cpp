@@ -1,0 +1,148 @@
+#include "options.h"
+
+#include "console/channels.h"
+#include "finish.h"
+#include "pack/names.h"
+#include "platform/platform.h"
+
+Options options;
+
+static const char usage_line[] =
+    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
+
+static const char help_text[] =
+    "\n"
+    "Extracts every file stored in the pack MOXNAME into the directory DEST, or\n"
+    "into the current directory, and asks before it replaces a file.\n"
+    "\n"
+    "  -l          list the entries: size, stored name, and the name the file\n"
+    "              gets on this system where that differs; write nothing\n"
+    "  -t          test the pack: read every entry through, write nothing\n"
+    "  -d          extract into a directory beside the pack, named after it:\n"
+    "              GAMES.MOX into GAMES, a pack with no extension into NAME.d\n"
+    "  -o          replace every file that exists, without asking\n"
+    "  -n          keep every file that exists, without asking\n"
+    "  --hold      at the end, say where the files went and wait for a key\n"
+    "              (for desktop entries and launchers)\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
+    "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
+    "\n"
+    "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
+    "5 a file not written, 6 not a pack.\n";
+
+// The end of a command line the program can't take: what is wrong, and how
+// it is used, after the message.
+[[noreturn]] static void usage_end() {
+    out_text(usage_line, sizeof usage_line - 1);
+    out_line("       Tolvex --help shows what each option does.\n");
+    finish(1);
+}
+
+[[noreturn]] static void unknown_option(const std::string& arg, size_t at) {
+    // A letter alone where it is one; anything else as the whole argument.
+    unsigned char c = static_cast<unsigned char>(arg[at]);
+    std::string shown = at > 0 && c > 0x20 && c < 0x7F ? std::string("-") + arg[at] : arg;
+    out_printf("\xFE Unknown option %s\n", display_path(shown).c_str());
+    usage_end();
+}
+
+[[noreturn]] static void not_together(char a, char b) {
+    out_printf("\xFE Options -%s and -%s can't be used together\n", std::string(1, a).c_str(),
+               std::string(1, b).c_str());
+    usage_end();
+}
+
+// Whether the argument is an option: options come before the pack, and a
+// lone "-" names a file.
+static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
+
+void read_options(const std::vector<std::string>& args, const char* banner) {
+    options = Options{};
+    // Looked for first, so that a usage error waits at the end too, and
+    // help wins over whatever else is there.
+    bool help = false;
+    bool version = false;
+    for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
+        const std::string& a = args[i];
+        if (a == "--hold")
+            plat_hold_at_exit();
+        else if (a == "--help" || (a[1] != '-' && a.find('h') != std::string::npos))
+            help = true;
+        else if (a == "--version")
+            version = true;
+    }
+    if (version && !help) {
+        out_printf("Tolvex %s\n", TOLVEX_VERSION);
+        finish(0);
+    }
+    out_line(banner);
+    if (help) {
+        out_text(usage_line, sizeof usage_line - 1);
+        out_text(help_text, sizeof help_text - 1);
+        finish(0);
+    }
+    if (args.size() < 2) {
+        out_line("Usage: Tolvex <MOXNAME>\n");
+        finish(1);
+    }
+
+    char mode = 0;    // l, t or d
+    char answer = 0;  // o or n
+    size_t i = 1;
+    for (; i < args.size(); i++) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            i++;
+            break;
+        }
+        if (!is_option(a))
+            break;
+        if (a[1] == '-') {
+            if (a == "--hold")
+                continue;
+            unknown_option(a, 0);
+        }
+        for (size_t k = 1; k < a.size(); k++) {
+            char c = a[k];
+            if (c == 'l' || c == 't' || c == 'd') {
+                if (mode != 0 && mode != c)
+                    not_together(mode, c);
+                mode = c;
+            } else if (c == 'o' || c == 'n') {
+                if (answer != 0 && answer != c)
+                    not_together(answer, c);
+                answer = c;
+            } else {
+                unknown_option(a, k);
+            }
+        }
+    }
+    if ((mode == 'l' || mode == 't') && answer != 0)
+        not_together(mode, answer);
+    if (i >= args.size())
+        usage_end();
+    // An empty DEST is no DEST, as for a run.
+    if (mode != 0 && i + 1 < args.size() && !args[i + 1].empty()) {
+        out_printf("\xFE Option -%s takes no DEST%s\n", std::string(1, mode).c_str(),
+                   mode == 'd' ? ": the directory is named after the pack" : "");
+        usage_end();
+    }
+
+    options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
+    options.into_folder = mode == 'd';
+    options.answer = answer == 'o' ? 's' : answer == 'n' ? 'n' : 0;
+    options.pack_arg = i;
+}
+
+std::string folder_of(const std::string& pack_path) {
+    // The pack's own name follows the last separator, or a drive's colon.
+    size_t start = 0;
+    for (size_t i = 0; i < pack_path.size(); i++)
+        if (plat_is_dir_separator(pack_path[i]) || pack_path[i] == ':')
+            start = i + 1;
+    size_t dot = pack_path.rfind('.');
+    if (dot != std::string::npos && dot > start && dot + 1 < pack_path.size())
+        return pack_path.substr(0, dot);
+    return pack_path + ".d";
+}

@@ -1,0 +1,21 @@
+#include "pack/entry.h"
+
+#include "console/channels.h"
+#include "pack/format.h"
+
+bool pack_ended_early;
+
+bool read_entry_header(PackStream* pack) {
+    uint8_t raw[entry_header_size];
+    if (pack_read(pack, raw, sizeof raw) != sizeof raw)
+        return false;
+    decode_entry_header(raw, &entry_header);
+    return true;
+}
+
+void report_end_of_pack(const std::string& shown, uint32_t got) {
+    out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", shown.c_str(),
+               static_cast<unsigned long>(got),
+               static_cast<unsigned long>(entry_header.data_size));
+    pack_ended_early = true;
+}

@@ -1,0 +1,16 @@
+// The wait at the end of a held run (hold.cpp), shared inside the POSIX
+// layer.
+#pragma once
+
+#include <string>
+
+// Each output file made: the last one's directory is where the files went.
+void posix_output_made(const std::string& path);
+
+// The last line and the wait for a key, when plat_hold_at_exit asked for
+// them and there is a terminal.
+void posix_hold(int status);
+
+// In a signal handler: during the wait, puts the terminal back and ends the
+// process with the run's status; otherwise it returns.
+void posix_end_held();
