@@ -77,6 +77,13 @@ if(TOLVEX_WIXL)
             ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html
     VERBATIM)
   add_custom_target(msi ALL DEPENDS ${TOLVEX_MSI})
+  # Its tables, then installed, used and uninstalled under Wine in a prefix
+  # of the test's own (tests/windows/msi_test.sh).
+  if(BUILD_TESTING AND TOLVEX_WINE)
+    add_test(NAME msi_package
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/windows/msi_test.sh ${TOLVEX_MSI} $<TARGET_FILE:tolvex>
+              ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${TOLVEX_WINE})
+  endif()
 else()
   message(STATUS "wixl not found (Debian: msitools): the installer is left out")
 endif()
