@@ -78,11 +78,12 @@ if(TOLVEX_WIXL)
     VERBATIM)
   add_custom_target(msi ALL DEPENDS ${TOLVEX_MSI})
   # Its tables, then installed, used and uninstalled under Wine in a prefix
-  # of the test's own (tests/windows/msi_test.sh).
+  # of the test's own (tests/windows/msi_test.sh); a screenshot of the
+  # console a double-click opened is kept as msi-open.png.
   if(BUILD_TESTING AND TOLVEX_WINE)
     add_test(NAME msi_package
       COMMAND sh ${PROJECT_SOURCE_DIR}/tests/windows/msi_test.sh ${TOLVEX_MSI} $<TARGET_FILE:tolvex>
-              ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${TOLVEX_WINE})
+              ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${TOLVEX_WINE} ${PROJECT_BINARY_DIR}/msi-open.png)
   endif()
 else()
   message(STATUS "wixl not found (Debian: msitools): the installer is left out")

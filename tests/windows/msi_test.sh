@@ -8,10 +8,14 @@
 # it (the verb's command read from the registry, %1 put in) is extracted
 # beside itself, into a folder of its name, and "Extract here" puts the
 # files beside it; uninstalling, as the Apps list does, leaves nothing.
-# Usage: msi_test.sh MSI TOLVEX_EXE VERSION SOURCE_DIR WINE
+# The double-click runs on an X server of the test's own (Xvfb), where the
+# console of the program's own is a window: it waits on its last line
+# until xdotool presses a key, and a screenshot of it is left in SHOT
+# (optional) for a person to look at.
+# Usage: msi_test.sh MSI TOLVEX_EXE VERSION SOURCE_DIR WINE [SHOT]
 set -eu
-msi=$1 exe=$2 version=$3 source=$4 wine=$5
-for tool in msiinfo; do
+msi=$1 exe=$2 version=$3 source=$4 wine=$5 shot=${6:-}
+for tool in msiinfo Xvfb xdotool import; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 1; }
 done
 fail() { printf '%s\n' "$*"; exit 1; }
@@ -58,15 +62,27 @@ wineserver=$(dirname "$wine")/wineserver64
 scratch=$(mktemp -d)
 export TMPDIR="$scratch" WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# No display: the console of the program's own then has no window, and the
-# program ends at once instead of waiting for a key.
-unset DISPLAY WAYLAND_DISPLAY
+xvfb=
+opener=
 cleanup() {
+    [ -z "$opener" ] || kill "$opener" 2>/dev/null || true
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+# Wine's windows on an X server of the test's own, on a free display.
+unset WAYLAND_DISPLAY
+Xvfb -displayfd 3 -screen 0 1024x480x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+i=0
+until [ -s "$scratch/display" ]; do
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$scratch/display")"
 mkdir -p "$WINEPREFIX"
 "$wine" wineboot -i >/dev/null 2>&1 || true
 user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
@@ -136,6 +152,8 @@ printf "%s\n" "installed for $user: $win_dir, the association and the Apps list'
 # ---- A pack opened as Explorer opens it: the verb's command from the
 # registry with %1 the pack's path, started in the pack's folder. The
 # pack's folder and name have blanks, which the command's quotes keep.
+# (Its output goes to a file: the console is not the program's own, and
+# nothing waits.)
 packs="$scratch/old packs"
 mkdir -p "$packs" "$scratch/elsewhere"
 cp "$source/sample/sample.mox" "$packs/MY GAMES.MOX"
@@ -163,22 +181,47 @@ run_verb extracthere
 same_files "$packs"
 rm -f "$packs/README.TXT" "$packs/MANUAL.TXT" "$packs/PALETTE.BIN"
 
-# The double-click itself, through ShellExecute, from another folder. Wine
-# reads associations from HKLM only (it does not merge HKCU's classes into
-# HKCR, as Windows does), so for this the user's classes are copied there
-# and taken away again.
+# The double-click itself, through ShellExecute, from another folder: a
+# console window of the program's own, which waits on its last line for a
+# key. Wine reads associations from HKLM only (it does not merge HKCU's
+# classes into HKCR, as Windows does), so for this the user's classes are
+# copied there and taken away again.
 for key in .mox Tolvex.Pack; do
     "$wine" reg copy "$classes\\$key" "HKLM\\Software\\Classes\\$key" /s /f >/dev/null 2>&1 ||
         fail "reg copy $key"
 done
-(cd "$scratch/elsewhere" && "$wine" start /wait /unix "$packs/MY GAMES.MOX" </dev/null >"$scratch/start.log" 2>&1) ||
-    fail "start ended with $?: $(cat "$scratch/start.log")"
+(cd "$scratch/elsewhere" && exec "$wine" start /wait /unix "$packs/MY GAMES.MOX" </dev/null >"$scratch/start.log" 2>&1) &
+opener=$!
+i=0
+until [ -f "$packs/MY GAMES/PALETTE.BIN" ] && [ "$(wc -c <"$packs/MY GAMES/PALETTE.BIN")" -eq 17920 ]; do
+    i=$((i + 1))
+    if [ "$i" -ge 300 ] || ! kill -0 "$opener" 2>/dev/null; then
+        fail "the double-click extracted nothing: $(cat "$scratch/start.log")"
+    fi
+    sleep 0.1
+done
 same_files "$packs/MY GAMES"
 [ -z "$(ls -A "$scratch/elsewhere")" ] || fail "files made where start ran: $(ls -A "$scratch/elsewhere")"
+sleep 2
+kill -0 "$opener" 2>/dev/null || fail "the console window closed without a key"
+window=$(xdotool search --onlyvisible --name . | head -n 1)
+[ -n "$window" ] || fail "no console window"
+[ -z "$shot" ] || import -window root "$shot"
+xdotool windowfocus --sync "$window" key space
+i=0
+while kill -0 "$opener" 2>/dev/null; do
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || fail "the console window did not close at the key"
+    sleep 0.1
+done
+status=0
+wait "$opener" || status=$?
+opener=
+[ "$status" -eq 0 ] || fail "the double-click's run ended with $status: $(cat "$scratch/start.log")"
 for key in .mox Tolvex.Pack; do
     "$wine" reg delete "HKLM\\Software\\Classes\\$key" /f >/dev/null 2>&1 || fail "reg delete $key"
 done
-echo "opened through the association: into \"MY GAMES\" beside the pack, and Extract here beside it"
+echo "opened through the association: into \"MY GAMES\" beside the pack, held until a key; Extract here beside it"
 
 # ---- Uninstalled as the Apps list does it, quietly: no file, folder or
 # registry value of the program's is left.
@@ -188,10 +231,11 @@ left=$(find "$WINEPREFIX/drive_c" -iname '*tolvex*' -o -iname '*.msi' | head)
 [ -z "$left" ] || fail "files left behind: $left"
 export_registry >"$scratch/after.txt"
 if grep -i -e tolvex -e '\.mox' "$scratch/after.txt"; then fail "registry values left behind"; fi
-# Windows Installer's own empty bookkeeping keys aside, the user's registry
-# has nothing it lacked before.
+# Windows Installer's own empty bookkeeping keys, the console window's
+# settings and Wine's own aside, the registry has nothing it lacked before.
 diff "$scratch/before.txt" "$scratch/after.txt" | sed -n 's/^> \[\(.*\)\]$/\1/p' |
     grep -v -e '^HKEY_CURRENT_USER\\Software\\Microsoft\\Installer' -e '^HKEY_CURRENT_USER\\Software\\Wine' \
+        -e '^HKEY_CURRENT_USER\\Console' \
         -e '^HKEY_LOCAL_MACHINE\\Hardware' -e '^HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer' \
         >"$scratch/new-keys" || true
 [ ! -s "$scratch/new-keys" ] || fail "keys left behind: $(cat "$scratch/new-keys")"
