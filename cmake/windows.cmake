@@ -68,8 +68,12 @@ find_program(TOLVEX_WIXL wixl)
 if(TOLVEX_WIXL)
   set(TOLVEX_MSI ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-win64.msi)
   set(TOLVEX_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/tolvex.wxs)
+  # One product code for each version, made from the upgrade code: the same
+  # version installed again is the same product, a later one replaces it.
+  string(UUID TOLVEX_PRODUCT_CODE NAMESPACE 7C99A6C3-C7CC-40F6-9D83-4D83843922CD
+         NAME "tolvex ${PROJECT_VERSION} win64" TYPE SHA1 UPPER)
   add_custom_command(OUTPUT ${TOLVEX_MSI}
-    COMMAND ${TOLVEX_WIXL} --arch x64 -D Version=${PROJECT_VERSION}
+    COMMAND ${TOLVEX_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D ProductCode=${TOLVEX_PRODUCT_CODE}
             "-D" "Manufacturer=The Tolvex developers"
             -D BuildDir=. -D ZipDir=zip -o ${TOLVEX_MSI} ${TOLVEX_WXS}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
