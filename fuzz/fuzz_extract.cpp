@@ -4,7 +4,8 @@
 // The input: its first byte, modulo 32, is a count n of key bytes; the next
 // n bytes are what is typed at the overwrite questions (standard input, as
 // `yes s | tolvex PACK DEST` gives it; past them every answer is "n"); the
-// rest is the pack. make_seeds writes inputs of this form.
+// rest is the pack. The first byte's next two bits choose the run: plain,
+// -l, -t, or -o (every answer "s"). make_seeds writes inputs of this form.
 //
 // Each run extracts into a scratch directory that holds, before the run,
 //   LINK      a symbolic link to ../sentinel, a file that must stay as it is
@@ -15,6 +16,7 @@
 // scratch directory, anything but plain files made in it, a file that was
 // there replaced when no key said "s", the pack changed, an open file left
 // behind. The scratch directory is emptied between runs.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -185,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t* pack = keys + nkeys;
     size_t pack_size = size - static_cast<size_t>(pack - data);
-    bool yes_typed = false;
+    int mode = size > 0 ? (data[0] >> 5) & 3 : 0;
+    bool yes_typed = mode == 3;
     for (size_t i = 0; i < nkeys; i++)
         yes_typed = yes_typed || keys[i] == 's' || keys[i] == 'S';
 
@@ -211,10 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string arg_pack = pack_path;
     std::string arg_dest = dest;
     char prog[] = "tolvex";
-    char* argv[] = {prog, &arg_pack[0], &arg_dest[0], nullptr};
+    char option[3] = {'-', "?lto"[mode], '\0'};
+    char* plain[] = {prog, &arg_pack[0], &arg_dest[0], nullptr};
+    char* read_only[] = {prog, option, &arg_pack[0], nullptr};
+    char* answered[] = {prog, option, &arg_pack[0], &arg_dest[0], nullptr};
+    char** argv = mode == 0 ? plain : mode == 3 ? answered : read_only;
     int status = -1;
     try {
-        run_main(3, argv);
+        run_main(mode == 3 ? 4 : 3, argv);
     } catch (const Finished& f) {
         status = f.status;
     }
@@ -235,6 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("the pack's other name was replaced");
     if (!yes_typed && (!is_link_to(link_path, "../sentinel") || !is_link_to(dangling, "../escaped")))
         fail("a file was replaced without a yes");
+    // A list or a test writes nothing.
+    if (mode == 1 || mode == 2) {
+        std::vector<std::string> laid = names_in(dest);
+        std::sort(laid.begin(), laid.end());
+        if (laid != std::vector<std::string>{"DANGLING", "LINK", "SELF.MOX"})
+            fail("a list or a test made a file");
+    }
     for (const std::string& n : names_in(dest)) {
         std::string p = dest + "/" + n;
         if (lstat(p.c_str(), &st) != 0)

@@ -10,8 +10,10 @@
 static std::string dir;
 static int written;
 
-static void seed(const char* name, const std::string& keys, const std::string& pack) {
-    std::string bytes = std::string(1, static_cast<char>(keys.size())) + keys + pack;
+// mode: 0 a plain run, 1 -l, 2 -t, 3 -o.
+static void seed(const char* name, const std::string& keys, const std::string& pack,
+                 int mode = 0) {
+    std::string bytes = std::string(1, static_cast<char>(keys.size() | mode << 5)) + keys + pack;
     std::string path = dir + "/" + name;
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
@@ -79,6 +81,13 @@ int main(int argc, char** argv) {
 
     std::string two_blocks(16001, 'b');
     seed("two-blocks", "", make_pack("", "P", {{"BLOCKS", two_blocks}, {"AFTER", "a"}}));
+
+    // Listed, tested, and every file replaced.
+    seed("list", "", make_pack("", "P", names), 1);
+    seed("list-cut", "", plain.substr(0, plain.size() - 100), 1);
+    seed("test-bad-name", "", pack_header_bytes(2, 148, "P") + bad + entry_bytes({"GOOD", "ok"}), 2);
+    seed("test-cut", "", plain.substr(0, plain.size() - 100), 2);
+    seed("replace-all", "", make_pack("", "P", laid), 3);
 
     printf("%d seeds in %s\n", written, dir.c_str());
     return 0;

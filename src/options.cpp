@@ -131,7 +131,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
 
     options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
     options.into_folder = mode == 'd';
-    options.answer = answer == 'o' ? 's' : answer == 'n' ? 'n' : 0;
+    options.answer = answer == 'o' ? 's' : answer;  // 'n', or 0 to ask
     options.pack_arg = i;
 }
 

@@ -42,10 +42,15 @@ static size_t device_part(const std::string& name) {
 
 // The characters Windows forbids in a name become "_", and trailing dots
 // and blanks go, as Windows would drop them on creation. A device's name
-// gets "_" after it (AUX.TXT is made as AUX_.TXT), so the entry is written
-// as a file like any other. Control bytes never come here: they are drawn
-// as their glyphs.
+// gets "_" after it (AUX.TXT is made as AUX_.TXT), and a name of dots and
+// blanks alone, which would leave nothing ("...", ". ."), is made as "_",
+// so the entry is written as a file like any other. "." and ".." stay as
+// they are, refused: they name the directory itself and its parent on
+// every system, so no file of the pack is meant by them. Control bytes
+// never come here: they are drawn as their glyphs.
 std::string plat_file_name(const std::string& utf8) {
+    if (utf8 == "." || utf8 == "..")
+        return utf8;
     std::string name = utf8;
     for (char& c : name) {
         switch (c) {
@@ -57,7 +62,9 @@ std::string plat_file_name(const std::string& utf8) {
         }
     }
     size_t keep = name.find_last_not_of(". ");
-    name.resize(keep == std::string::npos ? 0 : keep + 1);
+    if (keep == std::string::npos)
+        return name.empty() ? name : "_";
+    name.resize(keep + 1);
     size_t device = device_part(name);
     if (device > 0)
         name.insert(device, 1, '_');

@@ -67,8 +67,9 @@ TEST(Paths, FileCallsGetAbsolutePathsWithoutTheLengthLimit) {
 
 // The four name rules: the base name after the last "\", "/" or ":",
 // forbidden characters as "_", trailing dots and blanks dropped, and the
-// names of devices given "_" after the device's part; only names no system
-// can hold are refused.
+// names of devices given "_" after the device's part, and a name of dots
+// and blanks alone made "_"; only "", "." and "..", which no file can have
+// on any system, are refused.
 TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
     struct { const char* stored; const char* name; bool usable; } cases[] = {
         {"C:README.TXT", "README.TXT", true},
@@ -81,10 +82,12 @@ TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
         {"README.", "README", true},
         {"NAME. . ", "NAME", true},
         {"  LEAD", "  LEAD", true},
-        {"...", "", false},
-        {". .", "", false},
-        {"..", "", false},
-        {"X\\.", "", false},
+        {"...", "_", true},
+        {". .", "_", true},
+        {" . ", "_", true},
+        {"..", "..", false},
+        {"X\\.", ".", false},
+        {"DIR\\", "", false},
         {"CON", "CON_", true},
         {"con", "con_", true},
         {"Nul.txt", "Nul_.txt", true},

@@ -410,6 +410,19 @@ TEST(WineOwnConsole, ASharedConsoleIsNotHeldOpen) {
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
 }
 
+// --hold holds any console, one shared with cmd too, and -d names the
+// folder beside the pack on its last line.
+TEST(WineOwnConsole, HoldHoldsASharedConsoleToo) {
+    ConsoleFixture f = console_pack("", {{"A.TXT", "a"}});
+    PtyIo io;
+    io.bin = "cmd";
+    PtyRun r = pty_start({"/c", windows_path(TOLVEX_BIN), "--hold", "-d", "test.mox"}, f.dir, io);
+    EXPECT_EQ(close_own_console(r), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_TRUE(has_row(rows, files_in(f.dir + "/test"))) << all_rows(rows);
+    EXPECT_EQ(read_file(f.dir + "/test/A.TXT"), "a");
+}
+
 // With 8.3 names a stored name that is a long file's short alias opens that
 // file: the question and the result line name it as it is kept, so the
 // user is asked about the file that would be replaced.

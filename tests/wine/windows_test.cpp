@@ -163,27 +163,23 @@ TEST(WindowsNames, DeviceNamesAreMadeFiles) {
     EXPECT_EQ(list_dir(g.dest), (std::vector<std::string>{"AUX_.TXT", "CON_", "NEXT"}));
 }
 
-// Names left empty by the rules end like "." and "..": no question, even
-// where a file of that name exists, and "Unable to extract"; with data,
-// the run ends there.
-TEST(WindowsNames, NamesLeftEmptyAreRefused) {
-    for (std::string name : {"...", " . "}) {
-        Fixture f = pack_of({{"DIR\\" + name, ""}, {"NEXT", "n"}});
-        RunResult r = run_tolvex({f.pack, f.dest}, "ssss");
+// A name of dots and blanks alone, which the rules would leave empty, is
+// made as "_", as a device's name is mended: the question names it as
+// stored, and the rest of the pack is extracted ("." and ".." stay refused,
+// as on Linux: Extract.UnusableBaseNamesFailLikeAFailedCreation).
+TEST(WindowsNames, NamesOfDotsAndBlanksAloneAreMadeUnderscore) {
+    for (std::string name : {"...", " . ", ". ."}) {
+        Fixture f = pack_of({{"DIR\\" + name, "data"}, {"NEXT", "n"}});
+        RunResult r = run_tolvex({f.pack, f.dest});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_EQ(r.out, extracting(f.dest + "\\") + "\xFE Unable to extract " + f.dest + "\\" +
-                             name + "\r\n" + processed(2))
-            << name;
-        EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
+        EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(2)) << name;
+        EXPECT_EQ(list_dir(f.dest), (std::vector<std::string>{"NEXT", "_"})) << name;
+        EXPECT_EQ(read_file(f.dest + "/_"), "data") << name;
 
-        Fixture g = pack_of({{name, "data"}, {"NEXT", "n"}});
-        RunResult w = run_tolvex({g.pack, g.dest});
-        EXPECT_EQ(w.status, 5) << name;
-        EXPECT_EQ(w.out, extracting(g.dest + "\\") + "\xFE Unable to extract " + g.dest + "\\" +
-                             name + "\r\n\xFE Error writing file '" + g.dest + "\\" + name + "'\r\n")
-            << name;
-        EXPECT_EQ(list_dir(g.dest), std::vector<std::string>{}) << name;
+        RunResult again = run_tolvex({f.pack, f.dest}, "nn");
+        EXPECT_EQ(again.status, 0) << name;
+        EXPECT_EQ(again.err, question(f.dest + "\\" + name) + question(f.dest + "\\NEXT")) << name;
     }
 }
 
@@ -229,4 +225,35 @@ TEST(WindowsKeys, ThePackAsStandardInputAnswersNothing) {
     EXPECT_EQ(read_file(f.dir + "/e.txt"), question("out\\B.TXT"));
     EXPECT_EQ(read_file(f.dest + "/s.TXT"), "new");
     EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
+}
+
+// The list gives each entry the name the Windows rules make of it, where
+// that is another.
+TEST(WindowsOptions, TheListShowsTheNamesWindowsGives) {
+    Fixture f = pack_of({{"WHAT?.TXT", "1"}, {"AUX.TXT", "22"}, {"...", "333"},
+                         {"C:README.TXT", "4"}, {"PLAIN.TXT", "5"}, {"..", ""}});
+    RunResult r = run_tolvex({"-l", windows_path(f.pack)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner_text + packed_by + "         1  WHAT?.TXT -> WHAT_.TXT\r\n" +
+                         "         2  AUX.TXT -> AUX_.TXT\r\n" + "         3  ... -> _\r\n" +
+                         "         1  C:README.TXT -> README.TXT\r\n" + "         1  PLAIN.TXT\r\n" +
+                         "         0  ..  (cannot be created)\r\n" +
+                         "\xFE Tolvex: 6 file(s), 8 bytes.\r\n");
+    EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"}));
+}
+
+// -d by the pack's Windows path, from another folder: the folder beside the
+// pack, closed with a backslash.
+TEST(WindowsOptions, TheFolderBesideThePackByItsWindowsPath) {
+    Fixture f = pack_of({});
+    write_file(f.dir + "/GAMES.MOX", make_pack("", "TESTER", {{"DOCS\\A.TXT", "a"}}));
+    std::string pack = windows_path(f.dir) + "\\GAMES.MOX";
+    RunResult r = run_tolvex({"-d", pack}, "", f.dest);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, extracting(windows_path(f.dir) + "\\GAMES\\") + processed(1));
+    EXPECT_EQ(read_file(f.dir + "/GAMES/A.TXT"), "a");
+    EXPECT_EQ(list_dir(f.dest), std::vector<std::string>{});
+    RunResult again = run_tolvex({"-do", pack}, "n", f.dest);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
 }

@@ -195,11 +195,12 @@ export function zipCases(kind) {
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [
         ['AÑO.TXT', 'ano'], ['AUX_.TXT', 'aux'], ['con_', 'con'], ['WHAT_.TXT', 'what'],
         ['_A_B___.TXT', 'forbidden'], ['DOTS', 'dots'], ['README.TXT', 'drive'],
-        ['INNER.TXT', 'inner'], ['☺SMILE█.TXT', 'smile'],
+        ['INNER.TXT', 'inner'], ['☺SMILE█.TXT', 'smile'], ['_', 'dots only'],
       ]);
       const shown = await t.rows(page, (r) => r.includes("■ Error writing file 'names/..'"));
       for (const row of [unpacked('names/AÑO.TXT', 3), unpacked('names/AUX.TXT', 3),
                          unpacked('names/WHAT?.TXT', 4), unpacked('names/☺SMILE█.TXT', 5),
+                         unpacked('names/...', 9),
                          '■ Unable to extract names/..'])
         assert.ok(shown.includes(row), `${row}\n${shown.join('\n')}`);
       const log = await t.save(b, page, 'names.log');

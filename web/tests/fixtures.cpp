@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         {"case", make_pack("", "TESTER",
                            {{"Read.Me", "one"}, {"READ.ME", "two"}, {"read.me", "three"}})},
         // Code page 437, devices, forbidden characters, trailing dots and
-        // blanks, the three separators, a control byte's glyph, and a name
-        // no system can have.
+        // blanks, the three separators, a control byte's glyph, a name of
+        // dots alone, and a name no system can have.
         {"names", make_pack("Names\n", "TESTER",
                             {{"A\xA5O.TXT", "ano"},
                              {"AUX.TXT", "aux"},
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
                              {"C:README.TXT", "drive"},
                              {"DIR\\SUB/INNER.TXT", "inner"},
                              {"\x01SMILE\xDB.TXT", "smile"},
+                             {"...", "dots only"},
                              {"..", "parent"}})},
         {"notapack", "This is a text, not a pack.\r\n"},
         // An entry under the pack's own name, in another case.

@@ -301,7 +301,8 @@ var tolvexWorker = (function () {
   function run(m) {
     pack = m.pack;
     folder = m.folder;
-    Module.callMain([m.pack.name, m.dest]);
+    // A pack's name may begin with "-": it is never taken for an option.
+    Module.callMain(['--', m.pack.name, m.dest]);
   }
 
   var ready = false;

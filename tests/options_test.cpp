@@ -1,0 +1,375 @@
+// The options: listing, testing, a directory named after the pack, one
+// answer for every file, help, version and the usage errors; each with a
+// good pack, one cut short, one with a bad name and a file that is no pack.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "packwriter.h"
+#include "support.h"
+
+namespace {
+
+const std::string packed_by = "\xFE File packed by TESTER\r\n";
+const std::string unknown = "\xFE Unknown pack format\r\n\r\n";
+const std::string usage_line = "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\r\n";
+const std::string usage_end =
+    usage_line + "       Tolvex --help shows what each option does.\r\n\r\n";
+
+enum Kind { good, cut, bad_name, not_a_pack };
+const Kind kinds[] = {good, cut, bad_name, not_a_pack};
+const char* const kind_names[] = {"good", "cut short", "bad name", "not a pack"};
+
+// Two entries, DOCS\README.TXT of 4 bytes and B.BIN of 20000; cut short
+// 100 bytes into B.BIN; the bad name is README's.
+std::string pack_bytes(Kind k) {
+    if (k == not_a_pack)
+        return "Not a pack.\r\n";
+    std::string a = entry_bytes({"DOCS\\README.TXT", "text"});
+    if (k == bad_name)
+        a[0] ^= 1;
+    std::string bytes = pack_header_bytes(2, 148, "TESTER") + a +
+                        entry_bytes({"B.BIN", std::string(20000, 'b')});
+    if (k == cut)
+        bytes.resize(bytes.size() - 19900);
+    return bytes;
+}
+
+std::string tested(const std::string& name, size_t n) {
+    std::string pad(name.size() < 30 ? 30 - name.size() : 0, ' ');
+    return "\xFE Tested " + pad + name + "    (" + std::to_string(n) + " bytes)\r\n";
+}
+
+// A pack at dir/test.mox, beside it out/ holding old README.TXT and
+// B.BIN, and a directory to start from, dir/elsewhere.
+struct Laid {
+    std::string dir;
+    std::string elsewhere;
+};
+
+Laid lay_out(Kind k, bool named_folder_there) {
+    Laid l;
+    l.dir = scratch_dir();
+    l.elsewhere = l.dir + "/elsewhere";
+    mkdir(l.elsewhere.c_str(), 0755);
+    write_file(l.dir + "/test.mox", pack_bytes(k));
+    for (const char* d : {"/out", "/test"}) {
+        if (std::string(d) == "/test" && !named_folder_there)
+            continue;
+        mkdir((l.dir + d).c_str(), 0755);
+        write_file(l.dir + d + "/README.TXT", "old");
+        write_file(l.dir + d + "/B.BIN", "old");
+    }
+    return l;
+}
+
+// What a directory holds, names and contents.
+std::string contents(const std::string& dir) {
+    std::string all;
+    for (const std::string& n : list_dir(dir))
+        all += n + "=" + read_file(dir + "/" + n) + ";";
+    return all;
+}
+
+TEST(Options, ListAndTestReadThePackAndWriteNothing) {
+    std::string readme = "         4  DOCS\\README.TXT -> README.TXT\r\n";
+    std::string bbin = "     20000  B.BIN\r\n";
+    std::string ended = "\xFE Unexpected end of pack: B.BIN has 100 of 20000 bytes\r\n";
+    struct { const char* option; Kind kind; std::string shown; int status; } cases[] = {
+        {"-l", good, readme + bbin + "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
+        {"-l", cut, readme + bbin + ended + "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 3},
+        {"-l", bad_name, "         4  DOCS\\README.TXT  (bad filename)\r\n" + bbin +
+                             "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
+        {"-l", not_a_pack, unknown, 6},
+        {"-t", good, tested("README.TXT", 4) + tested("B.BIN", 20000) +
+                         "\xFE Tolvex: 2 file(s) tested, 20004 bytes.\r\n", 0},
+        {"-t", cut, tested("README.TXT", 4) + tested("B.BIN", 100) + ended +
+                        "\xFE Tolvex: 2 file(s) tested, 104 bytes.\r\n", 3},
+        {"-t", bad_name, "\xFE Bad filename 'DOCS\\README.TXT'; skipping file...\r\n" +
+                             tested("B.BIN", 20000) +
+                             "\xFE Tolvex: 2 file(s) tested, 20000 bytes.\r\n", 0},
+        {"-t", not_a_pack, unknown, 6},
+    };
+    for (auto& c : cases) {
+        std::string what = std::string(c.option) + " " + kind_names[c.kind];
+        // Files of the entries' names are there: nothing may ask about
+        // them or touch them.
+        Laid l = lay_out(c.kind, false);
+        write_file(l.dir + "/README.TXT", "old");
+        RunResult r = run_tolvex({c.option, "test.mox"}, "ssss", l.dir);
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.out, banner_text + (c.kind == not_a_pack ? "" : packed_by) + c.shown) << what;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(list_dir(l.dir),
+                  (std::vector<std::string>{"README.TXT", "elsewhere", "out", "test.mox"}))
+            << what;
+        EXPECT_EQ(read_file(l.dir + "/README.TXT"), "old") << what;
+    }
+}
+
+// A pack that can't seek is read through, with the same list.
+LINUX_ONLY_TEST(Options, ListingAPipeIsListingTheFile) {
+    for (Kind k : {good, cut}) {
+        RunResult file = run_tolvex({"-l", "/dev/stdin"}, pack_bytes(k));
+        RunResult piped = run_tolvex_piped({"-l", "/dev/stdin"}, pack_bytes(k));
+        EXPECT_EQ(piped.status, file.status) << kind_names[k];
+        EXPECT_EQ(piped.out, file.out) << kind_names[k];
+        EXPECT_EQ(file.status, k == cut ? 3 : 0);
+    }
+}
+
+// Entries larger than the read buffer are passed over, and one cut short
+// there says how much of it the pack holds.
+TEST(Options, ListingPassesOverLargeEntries) {
+    std::string dir = scratch_dir();
+    std::string bytes = make_pack("", "TESTER", {{"BIG.BIN", std::string(5000000, 'x')},
+                                                 {"AFTER.TXT", "after"}});
+    write_file(dir + "/whole.mox", bytes);
+    write_file(dir + "/cut.mox", bytes.substr(0, 148 + 144 + 3000000));
+    RunResult whole = run_tolvex({"-l", "whole.mox"}, "", dir);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out, banner_text + packed_by + "   5000000  BIG.BIN\r\n" +
+                             "         5  AFTER.TXT\r\n" +
+                             "\xFE Tolvex: 2 file(s), 5000005 bytes.\r\n");
+    RunResult cut_short = run_tolvex({"-l", "cut.mox"}, "", dir);
+    EXPECT_EQ(cut_short.status, 3);
+    EXPECT_EQ(cut_short.out, banner_text + packed_by + "   5000000  BIG.BIN\r\n" +
+                                 "\xFE Unexpected end of pack: BIG.BIN has 3000000 of 5000000 "
+                                 "bytes\r\n\xFE Tolvex: 1 of 2 file(s), 5000000 bytes.\r\n");
+}
+
+// The list shows the name each file gets where that differs, and names no
+// file can have; control bytes stay a name's bytes.
+TEST(Options, ListShowsTheNameEachFileGets) {
+    Fixture f = pack_of({{"A\xA5O.TXT", "1"}, {"DIR\\SUB\\IN.TXT", "22"}, {"..", ""},
+                         {"DOCS\\", "333"}, {"BS\bNAME", "4"}});
+    RunResult r = run_tolvex({"-l", f.pack});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner_text + packed_by + "         1  A\xA5O.TXT\r\n" +
+                         "         2  DIR\\SUB\\IN.TXT -> IN.TXT\r\n" +
+                         "         0  ..  (cannot be created)\r\n" +
+                         "         3  DOCS\\  (cannot be created)\r\n" +
+                         "         1  BS\bNAME\r\n" +
+                         "\xFE Tolvex: 5 file(s), 7 bytes.\r\n");
+}
+
+// -o and -n are the run with every question answered s or n, and -d the
+// run into the directory named after the pack, started from another
+// directory; the input would answer the other way.
+TEST(Options, AnswersAndTheNamedFolderAreThePlainRunsOwn) {
+    struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string plain_input;
+        bool into_folder;
+        bool folder_there;
+    } cases[] = {
+        {{"-o"}, "nnnn", "ssss", false, false},
+        {{"-n"}, "ssss", "nnnn", false, false},
+        {{"-d"}, "", "", true, false},
+        {{"-d"}, "ss", "ss", true, true},
+        {{"-do"}, "nnnn", "ssss", true, true},
+        {{"-d", "-n"}, "ssss", "nnnn", true, true},
+        {{"-nd"}, "ssss", "nnnn", true, true},
+        {{"-o", "--"}, "nnnn", "ssss", false, false},
+    };
+    for (auto& c : cases) {
+        for (Kind k : kinds) {
+            std::string what = c.options[0] + " " + kind_names[k];
+            std::string dest = c.into_folder ? "test" : "out";
+            Laid opt = lay_out(k, c.folder_there);
+            std::vector<std::string> args = c.options;
+            args.push_back("../test.mox");
+            if (!c.into_folder)
+                args.push_back("../out");
+            RunResult r = run_tolvex(args, c.input, opt.elsewhere);
+
+            Laid plain = lay_out(k, c.folder_there);
+            mkdir((plain.dir + "/test").c_str(), 0755);
+            RunResult p = run_tolvex({"../test.mox", "../" + dest}, c.plain_input, plain.elsewhere);
+
+            EXPECT_EQ(r.status, p.status) << what;
+            EXPECT_EQ(r.out, p.out) << what;
+            EXPECT_EQ(r.err, c.options[0] == "-d" && c.options.size() == 1 ? p.err : "") << what;
+            EXPECT_EQ(contents(opt.dir + "/" + dest), contents(plain.dir + "/" + dest)) << what;
+            EXPECT_EQ(list_dir(opt.elsewhere), std::vector<std::string>{}) << what;
+            // Nothing is made for a file that is no pack.
+            EXPECT_EQ(path_exists(opt.dir + "/test"),
+                      c.folder_there || (c.into_folder && k != not_a_pack))
+                << what;
+        }
+    }
+}
+
+TEST(Options, TheFolderIsNamedAfterThePack) {
+    struct { std::string pack; std::string folder; } cases[] = {
+        {"GAMES.MOX", "GAMES"}, {"games.v2.mox", "games.v2"}, {"GAMES", "GAMES.d"},
+        {".mox", ".mox.d"}, {"-x.mox", "-x"},
+    };
+    for (auto& c : cases) {
+        std::string dir = scratch_dir();
+        mkdir((dir + "/sub").c_str(), 0755);
+        write_file(dir + "/sub/" + c.pack, make_pack("", "TESTER", {{"A.TXT", "a"}}));
+        RunResult r = run_tolvex({"-d", "--", "sub/" + c.pack}, "", dir);
+        EXPECT_EQ(r.status, 0) << c.pack;
+        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to sub/" + c.folder + sep +
+                             "\r\n\xFE Tolvex: 1 file(s) processed.\r\n")
+            << c.pack;
+        EXPECT_EQ(read_file(dir + "/sub/" + c.folder + "/A.TXT"), "a") << c.pack;
+    }
+    // From anywhere, by the pack's whole path; a pack not there makes nothing.
+    std::string dir = scratch_dir();
+    write_file(dir + "/GAMES.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    std::string elsewhere = scratch_dir();
+    RunResult r = run_tolvex({"-d", dir + "/GAMES.MOX"}, "", elsewhere);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/GAMES/A.TXT"), "a");
+    RunResult missing = run_tolvex({"-d", dir + "/NONE.MOX"}, "", elsewhere);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_FALSE(path_exists(dir + "/NONE"));
+    EXPECT_EQ(list_dir(elsewhere), std::vector<std::string>{});
+}
+
+// A pack whose name begins with "-" is reached after "--" or by a path;
+// alone it is an option, and a lone "-" is a name.
+TEST(Options, APackNamedLikeAnOption) {
+    Fixture f = pack_of({{"A.TXT", "a"}});
+    write_file(f.dir + "/-x.mox", read_file(f.pack));
+    for (std::vector<std::string> args : {std::vector<std::string>{"--", "-x.mox", "out"},
+                                          {"." + sep + "-x.mox", "out"}, {"-o", "--", "-x.mox", "out"}}) {
+        RunResult r = run_tolvex(args, "", f.dir);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to out" + sep +
+                             "\r\n\xFE Tolvex: 1 file(s) processed.\r\n")
+            << args[0];
+        EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
+        unlink((f.dest + "/A.TXT").c_str());
+    }
+    RunResult option = run_tolvex({"-x.mox", "out"}, "", f.dir);
+    EXPECT_EQ(option.status, 1);
+    EXPECT_EQ(option.out, banner_text + "\xFE Unknown option -x\r\n" + usage_end);
+    RunResult dash = run_tolvex({"-"}, "", f.dir);
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_EQ(dash.out, banner_text + "\xFE Unable to open '-'\r\n\r\n");
+}
+
+TEST(Options, UsageErrorsEndWithOne) {
+    std::string none;
+    struct { std::vector<std::string> args; std::string message; } cases[] = {
+        {{"-x", "test.mox"}, "\xFE Unknown option -x\r\n"},
+        {{"-dx", "test.mox"}, "\xFE Unknown option -x\r\n"},
+        {{"--list", "test.mox"}, "\xFE Unknown option --list\r\n"},
+        {{"-on", "test.mox"}, "\xFE Options -o and -n can't be used together\r\n"},
+        {{"-o", "-n", "test.mox"}, "\xFE Options -o and -n can't be used together\r\n"},
+        {{"-lt", "test.mox"}, "\xFE Options -l and -t can't be used together\r\n"},
+        {{"-l", "-d", "test.mox"}, "\xFE Options -l and -d can't be used together\r\n"},
+        {{"-to", "test.mox"}, "\xFE Options -t and -o can't be used together\r\n"},
+        {{"-d", "test.mox", "out"},
+         "\xFE Option -d takes no DEST: the directory is named after the pack\r\n"},
+        {{"-do", "test.mox", "out"},
+         "\xFE Option -d takes no DEST: the directory is named after the pack\r\n"},
+        {{"-l", "test.mox", "out"}, "\xFE Option -l takes no DEST\r\n"},
+        {{"-d"}, none},
+        {{"--"}, none},
+        {{"--hold"}, none},
+    };
+    for (auto& c : cases) {
+        Fixture f = pack_of({{"A.TXT", "a"}});
+        RunResult r = run_tolvex(c.args, "", f.dir);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, banner_text + c.message + usage_end) << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"})) << c.args[0];
+    }
+    // With no argument at all, the usage is 1.2.0's (tests/golden).
+    EXPECT_EQ(run_tolvex({}).out, banner_text + "Usage: Tolvex <MOXNAME>\r\n\r\n");
+}
+
+TEST(Options, HelpAndVersion) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"-h"}, {"--help"},
+                                          {"-dh", "test.mox"}, {"--help", "-x"}}) {
+        RunResult r = run_tolvex(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.compare(0, banner_text.size() + usage_line.size(), banner_text + usage_line), 0)
+            << r.out;
+        for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ",
+                              "\r\n  --hold ", "\r\n  -h, --help ", "\r\n  --version ", "\r\n  -- "})
+            EXPECT_NE(r.out.find(o), std::string::npos) << o;
+        EXPECT_EQ(r.err, "");
+    }
+    RunResult v = run_tolvex({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "Tolvex " TOLVEX_VERSION "\r\n");
+}
+
+// ---- --hold: the last line on the terminal and the wait for a key.
+
+const std::string press = " Press any key to close this window.";
+
+LINUX_ONLY_TEST(Hold, TheLastLineSaysWhereTheFilesWentAndWaitsForAKey) {
+    std::string dir = scratch_dir();
+    write_file(dir + "/GAMES.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    char* real = realpath(dir.c_str(), nullptr);
+    std::string full = real;
+    free(real);
+    struct { std::vector<std::string> args; std::string line; int status; } cases[] = {
+        {{"--hold", "-d", "GAMES.MOX"}, "Files extracted to " + full + "/GAMES." + press, 0},
+        {{"-n", "--hold", "GAMES.MOX", "GAMES"}, "No file was extracted." + press, 0},
+        {{"--hold", "-x"}, "No file was extracted." + press, 1},
+        {{"--hold", "-l", "GAMES.MOX"}, "No file was extracted." + press, 0},
+    };
+    for (auto& c : cases) {
+        PtyRun r = pty_start(c.args, dir);
+        ASSERT_TRUE(pty_wait_for(r, c.line)) << r.seen;
+        usleep(200000);
+        struct termios mode;
+        ASSERT_EQ(tcgetattr(r.slave, &mode), 0);
+        EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u) << "the key is read raw";
+        pty_type(r, "\x1b[A");  // a cursor key, whole
+        EXPECT_EQ(pty_finish(r), c.status) << c.line;
+        EXPECT_EQ(r.seen.substr(r.seen.size() - c.line.size() - 3), c.line + "\r\r\n");
+        ASSERT_EQ(tcgetattr(r.slave, &mode), 0);
+        EXPECT_NE(mode.c_lflag & ICANON, 0u) << "the terminal as it was";
+    }
+}
+
+LINUX_ONLY_TEST(Hold, AnEndingSignalAtTheLineKeepsTheRunsStatus) {
+    std::string dir = scratch_dir();
+    write_file(dir + "/CUT.MOX", pack_bytes(cut));
+    for (int sig : {SIGTERM, SIGHUP}) {
+        PtyRun r = pty_start({"--hold", "-do", "CUT.MOX"}, dir);
+        ASSERT_TRUE(pty_wait_for(r, press)) << r.seen;
+        kill(r.pid, sig);
+        EXPECT_EQ(pty_finish(r), 3) << sig;
+        struct termios mode;
+        ASSERT_EQ(tcgetattr(r.slave, &mode), 0);
+        EXPECT_NE(mode.c_lflag & ICANON, 0u);
+    }
+}
+
+// The directory's name comes from the pack's: no byte of it acts on the
+// terminal.
+LINUX_ONLY_TEST(Hold, TheFolderIsShownWithoutItsControls) {
+    std::string dir = scratch_dir();
+    write_file(dir + "/E\x1b[2J\a.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    PtyRun r = pty_start({"--hold", "-d", "E\x1b[2J\a.MOX"}, dir);
+    ASSERT_TRUE(pty_wait_for(r, "/E?[2J?." + press)) << r.seen;
+    pty_type(r, "q");
+    EXPECT_EQ(pty_finish(r), 0);
+    EXPECT_EQ(raw_byte_in(r.seen), "");
+}
+
+// Without a terminal nothing waits, and the run is the plain one.
+LINUX_ONLY_TEST(Hold, WithoutATerminalNothingWaits) {
+    Fixture f = pack_of({{"A.TXT", "a"}});
+    RunResult held = run_tolvex({"--hold", "-o", "test.mox", "out"}, "", f.dir);
+    RunResult plain = run_tolvex({"test.mox", "out"}, "s", f.dir);
+    EXPECT_EQ(held.status, 0);
+    EXPECT_EQ(held.out, plain.out);
+    EXPECT_EQ(held.err, "");
+}
+
+}  // namespace
