@@ -16,8 +16,9 @@ struct Options {
 
 extern Options options;
 
-// Reads the options, each of them once the banner is out where it has
-// to be; --help, --version and a usage error end the program here.
+// Reads the options and shows the banner (not before the version alone);
+// --help, --version, a usage error and no pack at all end the program
+// here.
 void read_options(const std::vector<std::string>& args, const char* banner);
 
 // The folder -d extracts into: the pack's path without its extension, or

@@ -3,6 +3,7 @@
 // takes every line of the run with it. In such a console the end of the
 // program shows one line, where the files went, and waits for a key; so
 // does any console when the program is asked to hold (plat_hold_at_exit).
+#include "platform/platform.h"
 #include "platform/windows/shared.h"
 
 #define WIN32_LEAN_AND_MEAN
