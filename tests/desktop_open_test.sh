@@ -6,7 +6,8 @@
 # runs the entry in a terminal emulator (Terminal=true), on an X server of
 # the test's own (Xvfb) with xterm. The pack is extracted into a folder
 # beside it, the window holds its last line until a key, and the key ends
-# it. Run by .ci/check-package; a screenshot of the held window is left in
+# it; the same through GIO (gio open), as GNOME Files opens it. Run by
+# .ci/check-package; a screenshot of the held window is left in
 # SHOT (optional) for a person to look at.
 # Usage: desktop_open_test.sh SOURCE_DIR [SHOT]
 set -eu
@@ -97,7 +98,7 @@ descendant() {
 sleep 1
 kill -0 "$opener" 2>/dev/null || { echo "the window closed without a key"; exit 1; }
 held=$(descendant "$opener" tolvex)
-[ -n "$held" ] || { echo "no tolvex under xdg-open:"; ps -ef; exit 1; }
+[ -n "$held" ] || { echo "no tolvex under xdg-open:"; ps -eo pid,ppid,comm; exit 1; }
 window=$(xdotool search --sync --class xterm | head -n 1)
 [ -n "$window" ] || { echo "no terminal window"; exit 1; }
 [ -z "$shot" ] || import -window root "$shot"
@@ -122,3 +123,36 @@ while ps -o stat= -p "$held" | grep -q '^[^Z]'; do
     sleep 0.1
 done
 echo "closed by a key; xdg-open ended with 0"
+
+# GNOME Files and other programs of GLib open it through GIO, which runs a
+# Terminal=true entry in the first terminal of its own list it finds
+# (xterm is one): the same folder, the same wait.
+if command -v gio >/dev/null 2>&1; then
+    rm -rf "$tmp/Downloads/GAMES"
+    (cd "$tmp/elsewhere" && setsid gio open "$tmp/Downloads/GAMES.MOX" </dev/null >"$tmp/gio.log" 2>&1) ||
+        { echo "gio open failed:"; cat "$tmp/gio.log"; exit 1; }
+    run="tolvex --hold -d $tmp/Downloads/GAMES.MOX"
+    i=0
+    held=
+    until [ -n "$held" ] && [ -f "$tmp/Downloads/GAMES/PALETTE.BIN" ] &&
+          [ "$(wc -c <"$tmp/Downloads/GAMES/PALETTE.BIN")" -eq 17920 ]; do
+        i=$((i + 1))
+        [ "$i" -lt 300 ] || { echo "gio open: nothing extracted"; cat "$tmp/gio.log"; exit 1; }
+        sleep 0.1
+        held=$(ps -eo pid=,args= | awk -v run="$run" '{ pid = $1; sub(/^ *[0-9]+ /, "") } $0 == run { print pid }')
+    done
+    for f in README.TXT DOCS/MANUAL.TXT PALETTE.BIN; do
+        cmp "$source/sample/files/$f" "$tmp/Downloads/GAMES/${f#DOCS/}"
+    done
+    sleep 1
+    ps -o stat= -p "$held" | grep -q '^[^Z]' || { echo "gio open: the window closed without a key"; exit 1; }
+    window=$(xdotool search --sync --onlyvisible --name . | tail -n 1)
+    xdotool windowfocus --sync "$window" key space
+    i=0
+    while ps -o stat= -p "$held" | grep -q '^[^Z]'; do
+        i=$((i + 1))
+        [ "$i" -lt 100 ] || { echo "gio open: the window did not close at the key"; exit 1; }
+        sleep 0.1
+    done
+    echo "gio open: extracted beside the pack, held, closed by a key"
+fi
