@@ -59,6 +59,40 @@ add_custom_command(OUTPUT ${TOLVEX_ZIP_DIR}/tolvex.html
 add_custom_target(zip_texts ALL DEPENDS
   ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html)
 
+# ---- The installer, tolvex-VERSION-win64.msi (packaging/windows/tolvex.wxs):
+# the program and the zip's texts for the user who runs it, the .MOX
+# association under HKCU, an entry in the Apps list. Built with msitools'
+# wixl (Debian: wixl) with the rest; `cmake --build build-win --target msi`
+# makes it alone.
+find_program(TOLVEX_WIXL wixl)
+if(TOLVEX_WIXL)
+  set(TOLVEX_MSI ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-win64.msi)
+  set(TOLVEX_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/tolvex.wxs)
+  # One product code for each version, made from the upgrade code: the same
+  # version installed again is the same product, a later one replaces it.
+  string(UUID TOLVEX_PRODUCT_CODE NAMESPACE 7C99A6C3-C7CC-40F6-9D83-4D83843922CD
+         NAME "tolvex ${PROJECT_VERSION} win64" TYPE SHA1 UPPER)
+  add_custom_command(OUTPUT ${TOLVEX_MSI}
+    COMMAND ${TOLVEX_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D ProductCode=${TOLVEX_PRODUCT_CODE}
+            "-D" "Manufacturer=The Tolvex developers"
+            -D BuildDir=. -D ZipDir=zip -o ${TOLVEX_MSI} ${TOLVEX_WXS}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    DEPENDS ${TOLVEX_WXS} tolvex zip_texts
+            ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt ${TOLVEX_ZIP_DIR}/tolvex.html
+    VERBATIM)
+  add_custom_target(msi ALL DEPENDS ${TOLVEX_MSI})
+  # Its tables, then installed, used and uninstalled under Wine in a prefix
+  # of the test's own (tests/windows/msi_test.sh); a screenshot of the
+  # console a double-click opened is kept as msi-open.png.
+  if(BUILD_TESTING AND TOLVEX_WINE)
+    add_test(NAME msi_package
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/windows/msi_test.sh ${TOLVEX_MSI} $<TARGET_FILE:tolvex>
+              ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${TOLVEX_WINE} ${PROJECT_BINARY_DIR}/msi-open.png)
+  endif()
+else()
+  message(STATUS "wixl not found (Debian: wixl): the installer is left out")
+endif()
+
 install(TARGETS tolvex RUNTIME DESTINATION .)
 install(FILES ${TOLVEX_ZIP_DIR}/README.txt ${TOLVEX_ZIP_DIR}/LICENSE.txt
               ${TOLVEX_ZIP_DIR}/tolvex.html DESTINATION .)

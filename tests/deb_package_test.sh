@@ -1,7 +1,8 @@
 #!/bin/sh
 # `cpack -G DEB` makes a Debian package of the program, its manual page,
-# copyright file and changelog, with the control fields a package needs,
-# and the packaged program runs.
+# copyright file and changelog, the desktop's files and the magic(5) entry,
+# with the control fields a package needs; the packaged program runs and
+# file(1) knows a pack by the packaged entry.
 # Usage: deb_package_test.sh CPACK BUILD_DIR VERSION SOURCE_DIR ARCH, ARCH
 # the package's architecture (and TOLVEX_EMULATOR as for install_test.sh).
 # Exit 77 (skipped) without dpkg-deb.
@@ -20,8 +21,10 @@ deb=$1
     { echo "unexpected package file name $(basename "$deb")"; exit 1; }
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
-printf '%s\n' ./usr/bin/tolvex ./usr/share/doc/tolvex/changelog.gz \
-    ./usr/share/doc/tolvex/copyright ./usr/share/man/man1/tolvex.1.gz >"$tmp/expected"
+printf '%s\n' ./usr/bin/tolvex ./usr/share/applications/tolvex.desktop \
+    ./usr/share/doc/tolvex/changelog.gz ./usr/share/doc/tolvex/copyright \
+    ./usr/share/doc/tolvex/tolvex.magic ./usr/share/icons/hicolor/scalable/apps/tolvex.svg \
+    ./usr/share/man/man1/tolvex.1.gz ./usr/share/mime/packages/tolvex.xml >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -68,3 +71,21 @@ releases=$(grep -c '^## ' "$source/CHANGELOG.md")
 [ "$(grep -c '^tolvex (' "$tmp/changelog")" -eq "$releases" ] &&
     [ "$(grep -c '^ -- .*  [A-Z][a-z][a-z], [0-9]' "$tmp/changelog")" -eq "$releases" ] ||
     { echo "expected $releases releases:"; cat "$tmp/changelog"; exit 1; }
+
+# file(1) with the packaged magic(5) entry, alone and before the system's
+# own, knows a pack by its content and nothing else as one.
+if command -v file >/dev/null 2>&1; then
+    magic=$doc/tolvex.magic
+    cp "$source/sample/sample.mox" "$tmp/GAMES"
+    [ "$(file -b -m "$magic" "$tmp/GAMES")" = "Tolvex pack, 3 entries" ] ||
+        { echo "file -m: $(file -b -m "$magic" "$tmp/GAMES")"; exit 1; }
+    [ "$(file -b --mime-type -m "$magic" "$tmp/GAMES")" = application/x-tolvex-pack ] ||
+        { echo "file --mime-type -m: $(file -b --mime-type -m "$magic" "$tmp/GAMES")"; exit 1; }
+    [ "$(file -b -m "$magic:/usr/share/misc/magic" "$tmp/GAMES")" = "Tolvex pack, 3 entries" ] ||
+        { echo "file -m with the system's: $(file -b -m "$magic:/usr/share/misc/magic" "$tmp/GAMES")"; exit 1; }
+    # the signature's sixth byte is the NUL
+    printf 'xx--0--x' >"$tmp/almost"
+    case $(file -b -m "$magic" "$tmp/almost") in
+    *Tolvex*) echo "file -m takes a wrong signature for a pack"; exit 1 ;;
+    esac
+fi
