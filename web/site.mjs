@@ -128,7 +128,7 @@ fs.writeFileSync(path.join(site, 'manifest.webmanifest'), `${JSON.stringify(mani
 // policy lets it register its service worker (a file of the site), read its
 // manifest and show its icons, and nothing more.
 let html = fs.readFileSync(pageHtml, 'utf8');
-const policyTag = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/;
+const policyTag = /<meta http-equiv="Content-Security-Policy" content="([^"]*)"\s*\/?>/;
 const policy = html.match(policyTag);
 if (!policy) fail(`${pageHtml} has no Content-Security-Policy`);
 const directives = new Map(policy[1].split(';').map((d) => d.trim()).filter(Boolean)

@@ -162,12 +162,14 @@ function appCases(kind) {
       p.server.close();
     });
 
-    it('is read by the browser as an app: its manifest, with no errors, the icons at their sizes, the file handler',
+    it('is read by the browser as an installable app: its manifest, with no errors, the icons at their sizes, the file handler',
       { skip: kind !== 'chromium' && 'only Chromium reads web app manifests (Firefox installs no web apps)' }, async () => {
         const cdp = await page.createCDPSession();
         const got = await cdp.send('Page.getAppManifest');
         assert.equal(got.url, `${h.url}manifest.webmanifest`);
         assert.deepEqual(got.errors, []);
+        // What Chromium asks of an app before it offers to install it.
+        assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
         const m = got.manifest;
         assert.equal(m.name, 'Tolvex');
         assert.equal(m.startUrl, h.url);
@@ -188,10 +190,10 @@ function appCases(kind) {
         }
         const raw = JSON.parse(got.data);
         assert.deepEqual(raw.icons.filter((i) => i.purpose === 'maskable').map((i) => i.sizes), ['192x192', '512x512']);
-        // This Chromium parses file handlers (its page has a launch queue)
-        // but its DevTools give them only where it has them, once installed:
-        // then they are checked as parsed, else as the manifest the browser
-        // read says them.
+        // This Chromium's DevTools leave the file handlers out of the
+        // manifest they give back (its page has a launch queue all the
+        // same): where they are given they are checked as parsed, else as
+        // the manifest the browser read says them.
         const handlers = m.fileHandlers
           ? m.fileHandlers.map((f) => ({ action: f.action, accept: Object.fromEntries(f.accepts.map((a) => [a.name, a.accepts])) }))
           : raw.file_handlers.map((f) => ({ action: new URL(f.action, got.url).href, accept: f.accept }));
@@ -212,6 +214,20 @@ function appCases(kind) {
       assert.deepEqual(c, { script: `${h.url}sw.js`, state: 'activated' });
       const files = fs.readdirSync(site).filter((f) => f !== 'sw.js').sort();
       assert.deepEqual(await cached(page), { [`tolvex ${buildOf(site)} ${h.url}`]: files });
+    });
+
+    it('keeps the policy of tolvex.html, with only its service worker, manifest and icons let in', async () => {
+      const policy = (html) => Object.fromEntries(html.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1]
+        .split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v.sort()]));
+      const own = policy(fs.readFileSync(t.pagePath, 'utf8'));
+      const added = { 'worker-src': ["'self'"], 'manifest-src': ["'self'"], 'img-src': ["'self'"] };
+      for (const [k, v] of Object.entries(added)) own[k] = [...(own[k] ?? []).filter((x) => x !== "'none'"), ...v].sort();
+      assert.deepEqual(policy(await page.content()), own);
+      const blocked = await page.evaluate(() => new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), { once: true });
+        fetch(`${location.origin}/elsewhere`).catch(() => {});
+      }));
+      assert.equal(blocked, 'connect-src');
     });
 
     it('opens and runs the sample pack with the network gone', async () => {
