@@ -353,7 +353,8 @@ function appCases(kind) {
       const own = (u) => u.startsWith(`${h.origin}/`) || u.startsWith('blob:') || u.startsWith('data:');
       assert.deepEqual(asked.filter((u) => !own(u)), []);
       assert.ok(h.requests.length > 0);
-      assert.deepEqual(errors, []);
+      // Firefox reports the policy's refusal of the test's own request too.
+      assert.deepEqual(errors.filter((e) => !e.includes(`${h.origin}/elsewhere`)), []);
     });
   });
 }
