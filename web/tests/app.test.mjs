@@ -120,12 +120,12 @@ async function controller(page) {
   });
 }
 
-// The sample's run, ended: its status and whether the screen shows it
-// through to its totals line.
-async function sampleRan(page) {
+// The sample's run into DEST, ended: its status and whether the screen
+// shows it through to its totals line.
+async function sampleRan(page, dest = 'sample') {
   await t.waitState(page, 'ended');
   const shown = await t.rows(page, (r) => r.includes(sampleEnd));
-  assert.deepEqual(shown.slice(0, 7), sampleRows('sample'));
+  assert.deepEqual(shown.slice(0, 7), sampleRows(dest));
   assert.ok(shown.includes(sampleEnd), shown.join('\n'));
   assert.equal(await page.evaluate(() => document.body.dataset.status), '0');
 }
@@ -333,14 +333,16 @@ function appCases(kind) {
           input.type = 'file';
           input.name = 'pack';
           const dt = new DataTransfer();
-          dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'sample.mox'));
+          dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'Año 1.mox'));
           input.files = dt.files;
           form.append(input);
           document.body.append(form);
           form.submit();
         }, b64),
       ]);
-      await sampleRan(page);
+      // Under its own name, which went through a header.
+      await sampleRan(page, 'Año 1');
+      assert.ok((await t.linkNames(page)).includes('Año 1.log'));
       assert.equal(page.url(), h.url);
       assert.deepEqual(h.requests.slice(before).filter((r) => !r.endsWith('/sw.js')), []);
       const shared = Object.entries(await cached(page)).filter(([name]) => name.startsWith('tolvex shared'));
