@@ -279,14 +279,16 @@ for tool in "${tools[@]}"; do
 done
 rm -rf "$dir"
 
-# ---- The web edition in headless Chromium beside the native program
+# ---- The web edition in headless Chromium and Firefox ESR beside the
+# native program and the archive tools people use in a page
 # (bench/browser.mjs), where the page is built (build-web, or BUILD_WEB) and
 # web/'s packages are installed (npm ci in web/).
 page=${BUILD_WEB:-$repo/build-web}/tolvex.html
 echo
-if [ -f "$page" ] && [ -d "$repo/web/node_modules/puppeteer-core" ] && command -v chromium >/dev/null; then
-  if [ $quick = 1 ]; then browser_mib=16; else browser_mib=256; fi
-  node "$repo/bench/browser.mjs" "$page" "$tolvex" "$genpack" "$disk_root" "$browser_mib" "$runs"
+if [ -f "$page" ] && [ -d "$repo/web/node_modules/fflate" ] && command -v chromium >/dev/null &&
+   [ -x /usr/lib/firefox-esr/firefox-esr ]; then
+  if [ $quick = 1 ]; then browser_mib=16; browser_runs=1; else browser_mib=256; browser_runs=$runs; fi
+  node "$repo/bench/browser.mjs" "$page" "$tolvex" "$genpack" "$disk_root" "$browser_mib" "$browser_runs"
 else
   echo "browser line left out: no $page, or no web/node_modules (.ci/web-tests makes both)"
 fi

@@ -8,14 +8,15 @@ target_sources(tolvex_core PRIVATE src/platform/portable_names.cpp)
 # The nibble swap as wasm vector operations.
 target_compile_options(tolvex_core PRIVATE -msimd128)
 
-# The program as a worker's script (tolvex.js, the module inside it): run
-# by the page, which calls main once per worker; the waits for a key and
-# for the folder's writes are plain calls for the C++ code (Asyncify).
+# The program as a worker's script (tolvex.js) and its module
+# (tolvex.wasm), which the page compiles once and gives to each run's
+# worker; the page calls main once per worker. The waits for a key and for
+# the folder's writes are plain calls for the C++ code (Asyncify).
 set(TOLVEX_WORKER_JS ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
 set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS ${TOLVEX_WORKER_JS})
 target_link_options(tolvex PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sSINGLE_FILE=1 -sENVIRONMENT=worker -sINVOKE_RUN=0
+  -sENVIRONMENT=worker -sINVOKE_RUN=0
   -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1
   --pre-js ${TOLVEX_WORKER_JS})
 # Debian's emcc finds its JavaScript parser, a Debian package, only through

@@ -1,6 +1,7 @@
-// Makes the one self-contained page: the styles, xterm.js, the worker's
-// script (the program with its module inside) and the page's scripts, all
-// inlined.
+// Makes the one self-contained page: the styles, xterm.js (as a text the
+// page loads apart), the worker's script (the zip's records and the
+// program), the program's module (its .wasm beside WORKER_JS) and the
+// page's script, all inlined.
 //   node web/build.mjs WORKER_JS NODE_MODULES OUT_HTML
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,9 +21,9 @@ const xterm = path.join(modules, '@xterm', 'xterm');
 const parts = {
   '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
-  '/*XTERM_JS*/': inScript(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
-  '/*WORKER_SOURCE*/': JSON.stringify(read(workerJs)).replace(/</g, '\\u003c'),
-  '/*ZIP_JS*/': inScript(read(path.join(here, 'zip.js'))),
+  '/*XTERM_JS*/': JSON.stringify(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')).replace(/</g, '\\u003c'),
+  '/*WORKER_SOURCE*/': JSON.stringify(`${read(path.join(here, 'zip.js'))}\n${read(workerJs)}`).replace(/</g, '\\u003c'),
+  '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*PAGE_JS*/': inScript(read(path.join(here, 'page.js'))),
 };
 let html = read(path.join(here, 'page.html'));

@@ -1,45 +1,76 @@
-// The page around the web edition: it takes a pack, runs the program on
-// it in a worker of its own (a fresh module for every run), shows the
-// screen, passes the keys of the question on, and at the end gives the
-// status, the zip or the folder's files, and the log of standard output.
-/* global Terminal, tolvexWorkerSource, makeZip */
+// The page around the web edition: it compiles the program's module once,
+// runs the program on each pack in a worker of its own (fresh records for
+// every run), shows the screen, says what a person would hear, passes the
+// keys of the question on, and at the end gives the outcome, the zip or the
+// folder's files, and the log of standard output.
+/* global Terminal, tolvexWorkerSource, tolvexWasm, tolvexScreenSource */
 'use strict';
 
-// In zip mode every file is held until the zip is made; above this the
-// page recommends the folder mode.
+// In zip mode without the page's own file system every file is held in
+// memory until the zip is made; above this the page advises the folder.
 const zipAdvisedUpTo = 500 * 1000 * 1000;
-
-const statusWords = {
-  0: 'every entry processed',
-  1: 'no pack was named',
-  2: 'the pack cannot be opened',
-  3: 'the pack ended early',
-  4: 'no memory for the copy',
-  5: 'a file could not be written',
-  6: 'not a pack',
-};
 
 const $ = (id) => document.getElementById(id);
 
-const term = new Terminal({
-  cols: 80,
-  rows: 25,
-  // A line feed of the direct console goes down in the same column; those
-  // of standard output and error come as CR LF already.
-  convertEol: false,
-  disableStdin: true,
-  screenReaderMode: true,
-  scrollback: 1000,
-  cursorStyle: 'underline',
-  fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
-  // 80 columns take about 48 times the font's size: smaller on a phone.
-  fontSize: Math.max(7, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
-  theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
-});
-term.open($('screen'));
+// ---- The screen, xterm.js, whose script (large for a page) is loaded
+// apart once the page can take a pack: a run begun before it is there
+// draws once it is.
+let term = null;
+let unseen = ''; // drawn before the screen was there
+let whenShown = [];
+
+function openScreen() {
+  // 80 columns take about 48 times the font's size; on a phone the font
+  // stays readable and the screen scrolls sideways in its box.
+  term = new Terminal({
+    cols: 80,
+    rows: 25,
+    // A line feed of the direct console goes down in the same column; those
+    // of standard output and error come as CR LF already.
+    convertEol: false,
+    disableStdin: true,
+    screenReaderMode: true,
+    scrollback: 1000,
+    cursorStyle: 'underline',
+    fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
+    fontSize: Math.max(11, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
+    theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
+  });
+  term.open($('screen'));
+  // The screen takes no input of its own (the question's keys are heard
+  // wherever the focus is), so its input box is no stop for Tab and no text
+  // box for a screen reader; its live region, which reads every character
+  // drawn, progress written over included, is left to the page's own.
+  term.textarea.inert = true;
+  term.textarea.setAttribute('aria-hidden', 'true');
+  term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
+  $('screen').querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+  term.onBell(bell);
+  term.write(unseen);
+  unseen = '';
+  for (const f of whenShown) f();
+  whenShown = [];
+}
+
+function draw(text) {
+  if (term !== null) term.write(text);
+  else unseen += text;
+}
+
+// Once the screen shows everything drawn.
+function afterDrawn(f) {
+  if (term !== null) term.write('', f);
+  else whenShown.push(() => term.write('', f));
+}
+
+function clearScreen() {
+  if (term !== null) term.reset();
+  unseen = '';
+  whenShown = [];
+}
 
 let audio = null;
-term.onBell(() => {
+function bell() {
   try {
     audio = audio || new AudioContext();
     const o = audio.createOscillator();
@@ -50,18 +81,138 @@ term.onBell(() => {
   } catch (e) {
     // no sound here
   }
-});
+}
 
 // The rendered text holds the characters drawn and BEL, BS, TAB, LF and
 // CR; any other control, which would begin a sequence, never reaches the
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
+// ---- What a person would hear, in the polite region: each line as it
+// stands once written (a progress line is heard as the result written over
+// it), the question, the end. Lines come out a few times a second; many at
+// once are cut to their first and last.
+const heard = { partial: '', queue: [], timer: null, asked: false, question: null };
+
+function lineAsShown(piece) {
+  const t = piece.replace(/\r+$/, '');
+  return t.slice(t.lastIndexOf('\r') + 1).replace(/[\x07\x08]/g, '').trim();
+}
+
+function hearText(text) {
+  const pieces = (heard.partial + text).split('\n');
+  heard.partial = pieces.pop();
+  for (const p of pieces) {
+    const line = lineAsShown(p);
+    // The question, heard as soon as it was drawn, is not heard again.
+    if (line === heard.question) heard.question = null;
+    else if (line !== '') heard.queue.push(line);
+  }
+  if (heard.queue.length > 0 && heard.timer === null) heard.timer = setTimeout(sayHeard, 400);
+}
+
+function hearNow(line) {
+  heard.queue.push(line);
+  sayHeard();
+}
+
+function sayHeard() {
+  clearTimeout(heard.timer);
+  heard.timer = null;
+  const q = heard.queue;
+  if (q.length === 0) return;
+  heard.queue = [];
+  const said = q.length > 12 ? [...q.slice(0, 4), `… ${(q.length - 5).toLocaleString('en')} more lines …`, q.at(-1)] : q;
+  const region = $('heard');
+  for (const line of said) {
+    const p = document.createElement('p');
+    p.textContent = line;
+    region.append(p);
+  }
+  while (region.childElementCount > 40) region.firstElementChild.remove();
+}
+
+function hearingAnew() {
+  clearTimeout(heard.timer);
+  heard.timer = null;
+  heard.partial = '';
+  heard.queue = [];
+  heard.asked = false;
+  heard.question = null;
+  $('heard').textContent = '';
+}
+
+// ---- The module, compiled once for the page; each run's worker gets it
+// and instantiates it with fresh memory. One worker waits ready for the
+// next pack.
 const workerUrl = URL.createObjectURL(new Blob([tolvexWorkerSource], { type: 'text/javascript' }));
+const compiled = fetch(`data:application/wasm;base64,${tolvexWasm}`)
+  .then((r) => r.arrayBuffer())
+  .then((b) => WebAssembly.compile(b));
+
+function startWorker() {
+  const w = new Worker(workerUrl);
+  w.stage = null;
+  stageAhead(w);
+  w.onmessage = (e) => {
+    if (e.data.type === 'ready' && document.body.dataset.ready === undefined) {
+      document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
+      loadScreen();
+    }
+  };
+  compiled.then((module) => w.postMessage({ type: 'module', module }));
+  return w;
+}
+
+let spare = null;
+
+// ---- Where the page has a file system of its own, a zip is staged there,
+// in a file of this tab's; each tab holds a lock while it is open, and the
+// files of tabs gone are removed.
+const tab = Math.random().toString(36).slice(2, 10);
+const stagePrefix = 'tolvex-run-';
+let staging = null; // the page's own folder, once known to be there
+let stagedNames = [];
+let runs = 0;
+
+async function stageSetup() {
+  try {
+    const root = await navigator.storage.getDirectory();
+    await new Promise((resolve) => {
+      navigator.locks.request(stagePrefix + tab, () => {
+        resolve();
+        return new Promise(() => {});
+      });
+    });
+    const held = new Set((await navigator.locks.query()).held.map((l) => l.name));
+    for await (const name of root.keys()) {
+      const owner = stagePrefix + name.slice(stagePrefix.length).split('-')[0];
+      if (name.startsWith(stagePrefix) && !held.has(owner)) await root.removeEntry(name).catch(() => {});
+    }
+    staging = root;
+  } catch (e) {
+    staging = null; // opened from file://, or a browser without it
+  }
+  describeWhere();
+  if (spare !== null) stageAhead(spare);
+}
+
+// The waiting worker opens its zip's file before it is given a pack.
+function stageAhead(w) {
+  if (staging === null || w.stage !== null) return;
+  w.stage = `${stagePrefix}${tab}-${++runs}.zip`;
+  w.postMessage({ type: 'stage', name: w.stage });
+}
+
+function unstage() {
+  if (staging !== null) for (const n of stagedNames) staging.removeEntry(n).catch(() => {});
+  stagedNames = [];
+}
+
+// ---- The run.
 let worker = null;
 let folder = null;
 let urls = [];
-let log = [];
 let asking = false;
 let startedAt = 0;
 
@@ -73,12 +224,26 @@ function sizeText(n) {
   return n === 1 ? '1 byte' : `${n.toLocaleString('en')} bytes`;
 }
 
+function filesText(n) {
+  if (n === 0) return 'no file';
+  return n === 1 ? '1 file' : `${n.toLocaleString('en')} files`;
+}
+
+function item(text) {
+  const li = document.createElement('li');
+  li.textContent = text;
+  $('links').append(li);
+  return li;
+}
+
 function link(name, blob, text) {
   const a = document.createElement('a');
-  a.href = URL.createObjectURL(blob);
   a.download = name;
   a.textContent = text;
-  urls.push(a.href);
+  if (blob !== null) {
+    a.href = URL.createObjectURL(blob);
+    urls.push(a.href);
+  }
   const li = document.createElement('li');
   li.append(a);
   $('links').append(li);
@@ -86,13 +251,11 @@ function link(name, blob, text) {
 }
 
 // The questions of a run are counted in data-asked, the state in
-// data-state: idle, running, question, ended.
+// data-state: idle (before the first run), running, question, ended.
 function answerable(on) {
   if (on) document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
   asking = on;
-  $('answer-s').disabled = !on;
-  $('answer-n').disabled = !on;
-  $('asking').textContent = on ? 'Replace it? Press S or N.' : '';
+  $('answer').hidden = !on;
   setState(on ? 'question' : 'running');
 }
 
@@ -105,96 +268,157 @@ function stem(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-function finished(m, name, dest) {
-  worker.terminate();
-  worker = null;
-  answerable(false);
-  const words = statusWords[m.status] ?? 'the run ended';
-  $('status').textContent = `Status ${m.status}: ${words}.`;
-  const seconds = (performance.now() - startedAt) / 1000;
-  document.body.dataset.seconds = seconds.toFixed(3);
-  $('took').textContent = `${seconds.toFixed(1)} s`;
-  document.body.dataset.status = String(m.status);
-  if (folder === null && m.files.length > 0) {
-    const zip = makeZip(m.files, new Date());
-    link(`${dest}.zip`, zip, `${dest}.zip`).after(
-      ` (${m.files.length} file${m.files.length === 1 ? '' : 's'}, ${sizeText(zip.size)})`);
-    for (const f of m.files) link(f.name, f.blob, f.name).after(` (${sizeText(f.size)})`);
-  } else if (folder !== null) {
-    const li = document.createElement('li');
-    li.textContent = `The files are in the folder ${folder.name}.`;
-    $('links').append(li);
+// The end in plain words; the status number is given beside it.
+function endSentence(status, n) {
+  const files = filesText(n);
+  switch (status) {
+    case 0: return `${files[0].toUpperCase()}${files.slice(1)} extracted.`;
+    case 1: return 'No pack was named.';
+    case 2: return 'The pack cannot be opened.';
+    case 3: return `The pack ends early: ${files} extracted, the last one cut short.`;
+    case 4: return `There is not enough memory for the copy: ${files} extracted.`;
+    case 5: return `A file could not be written, and the run stopped there: ${files} extracted.`;
+    case 6: return 'This file is not a pack: nothing was extracted.';
+    default: return `The run ended with status ${status}.`;
   }
-  link(`${name}.log`, new Blob(log), `${name}.log`).after(' (what the program wrote to standard output)');
+}
+
+const pause = () => new Promise((r) => setTimeout(r, 0));
+
+async function finished(m, name, dest, w) {
+  w.terminate();
+  worker = null;
+  spare ??= startWorker();
+  answerable(false);
+  const seconds = (performance.now() - startedAt) / 1000;
+  const plain = endSentence(m.status, m.count);
+  $('status').textContent = plain;
+  $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
+  document.body.dataset.seconds = seconds.toFixed(3);
+  document.body.dataset.status = String(m.status);
+  hearNow(plain);
+  if (folder === null && m.zip !== null) {
+    link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
+  } else if (folder !== null) {
+    item(`The files are in the folder ${folder.name}.`);
+  }
+  // The files made, the first few hundred, each with its own download
+  // where it is in a zip: a slice of the zip, made a few dozen at a time
+  // so that the page stays responsive.
+  const anchors = [];
+  for (const f of m.list) {
+    const a = link(f.name, null, f.name);
+    a.after(` (${sizeText(f.size)})`);
+    if (folder === null) anchors.push([a, f]);
+    else a.replaceWith(f.name);
+  }
+  if (m.count > m.list.length)
+    item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
+  link(`${name}.log`, m.log, `${name}.log`).after(' (what the program wrote to standard output)');
+  for (let i = 0; i < anchors.length; i++) {
+    if (i % 50 === 49) await pause();
+    if (worker !== null || urls.length === 0) return; // another run began meanwhile
+    const [a, f] = anchors[i];
+    a.href = URL.createObjectURL(m.zip.slice(f.at, f.at + f.size));
+    urls.push(a.href);
+  }
   // Ended once the screen shows everything.
-  term.write('', () => setState('ended'));
+  afterDrawn(() => setState('ended'));
 }
 
 function run(pack) {
   if (worker !== null) worker.terminate();
   for (const u of urls) URL.revokeObjectURL(u);
   urls = [];
-  log = [];
+  unstage();
   $('links').textContent = '';
   $('status').textContent = '';
+  $('exit').textContent = '';
   delete document.body.dataset.status;
   delete document.body.dataset.asked;
-  term.reset();
+  clearScreen();
+  hearingAnew();
   const name = stem(pack.name);
   const dest = folder !== null ? folder.name : name;
-  $('note').textContent = folder === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
+  $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
   answerable(false); // a question of a run given up is closed
-  $('took').textContent = '';
   startedAt = performance.now();
-  worker = new Worker(workerUrl);
-  worker.onmessage = (e) => {
+  const w = spare ?? startWorker();
+  spare = null;
+  worker = w;
+  let stage = null;
+  if (folder === null && staging !== null) {
+    stageAhead(w);
+    stage = w.stage;
+  }
+  // The file opened ahead is removed with the run's, whether used or not.
+  if (w.stage !== null) stagedNames = [w.stage, `${w.stage}-2`];
+  w.onmessage = (e) => {
     const m = e.data;
+    if (w !== worker) return;
     if (m.type === 'draw') {
-      term.write(m.screen.replace(noControls, ''));
-      for (const bytes of m.stdout) log.push(bytes);
+      const text = m.screen.replace(noControls, '');
+      draw(text);
+      hearText(text);
+      // The question is drawn once the keys are heard.
+      if (heard.asked && heard.partial.trim() !== '') {
+        heard.asked = false;
+        heard.question = lineAsShown(heard.partial);
+        hearNow(heard.question);
+      }
     } else if (m.type === 'question') {
       answerable(true);
+      heard.asked = true;
     } else if (m.type === 'answered') {
       answerable(false);
     } else if (m.type === 'end') {
-      finished(m, name, dest);
+      finished(m, name, dest, w);
     } else if (m.type === 'failed') {
-      worker.terminate();
+      w.terminate();
       worker = null;
+      spare ??= startWorker();
       answerable(false);
       $('status').textContent = `The run failed: ${m.what}`;
+      hearNow($('status').textContent);
       setState('ended');
     }
   };
-  worker.onerror = (e) => {
+  w.onerror = (e) => {
     $('status').textContent = `The run failed: ${e.message}`;
     setState('ended');
   };
-  worker.postMessage({ type: 'run', pack, dest, folder });
+  w.postMessage({ type: 'run', pack, dest, folder, stage });
 }
 
 const canPickFolders = typeof window.showDirectoryPicker === 'function';
 
 function bigPackNote() {
   return canPickFolders
-    ? 'This pack is large: in zip mode its files are held in memory until the zip is made. ' +
-        'Choose Folder… first to write them straight into a folder.'
-    : 'This pack is large: its files are held in memory until the zip is made. ' +
-        'A browser with the folder mode (Chrome, Edge) writes them straight into a folder.';
+    ? 'This pack is large: its files are held in memory until the zip is made. ' +
+        'Folder… writes them straight into a folder.'
+    : 'This pack is large: its files are held in memory until the zip is made.';
+}
+
+// Where the files go, and for large packs what is advised, beside the
+// choice itself, before any run.
+function describeWhere() {
+  let text;
+  if (folder !== null) text = `The files go straight into the folder ${folder.name}.`;
+  else if (staging !== null) text = 'The files go into a zip, built on this device\'s disk as they come, for a pack of any size.';
+  else if (canPickFolders) text = `The files go into a zip, held in memory until it is made: for a pack over ${zipAdvisedUpTo / 1e6} MB, choose Folder… first.`;
+  else text = `The files go into a zip, held in memory until it is made (advised up to ${zipAdvisedUpTo / 1e6} MB).`;
+  $('where').textContent = text;
+  $('to-zip').hidden = folder === null;
 }
 
 // Straight into this folder from now on; null: into a zip again.
 function useFolder(handle) {
   folder = handle;
-  $('where').textContent = handle !== null
-    ? `The files go straight into the folder ${handle.name}.`
-    : `The files go into a zip, held in memory until it is made; over ${zipAdvisedUpTo / 1e6} MB, Folder… is advised.`;
-  $('to-zip').hidden = handle === null;
+  describeWhere();
 }
 
 if (canPickFolders) {
   $('folder').hidden = false;
-  useFolder(null);
   $('folder').addEventListener('click', async () => {
     try {
       useFolder(await window.showDirectoryPicker({ mode: 'readwrite', id: 'tolvex' }));
@@ -203,11 +427,12 @@ if (canPickFolders) {
     }
   });
   $('to-zip').addEventListener('click', () => useFolder(null));
-} else {
-  $('where').textContent =
-    `The files go into a zip, held in memory until it is made (advised up to ${zipAdvisedUpTo / 1e6} MB).`;
 }
+describeWhere();
+spare = startWorker();
+stageSetup();
 
+$('choose').addEventListener('click', () => $('pack').click());
 $('pack').addEventListener('change', () => {
   const f = $('pack').files[0];
   if (f) run(f);
@@ -227,9 +452,11 @@ document.addEventListener('drop', (e) => {
 });
 
 // The question's keys, wherever the focus is: a character alone, without
-// Ctrl, Alt or Meta; no function or cursor key, nothing echoed.
+// Ctrl, Alt or Meta; no function or cursor key, nothing echoed. The space
+// bar still presses the button or link that has the focus.
 window.addEventListener('keydown', (e) => {
   if (!asking || e.ctrlKey || e.altKey || e.metaKey || [...e.key].length !== 1) return;
+  if (e.key === ' ' && document.activeElement?.matches('button, a')) return;
   e.preventDefault();
   answer(e.key.codePointAt(0));
 }, true);
@@ -241,3 +468,16 @@ $('answer-n').addEventListener('click', () => answer(0x6e));
 // than by the file input or a drop (web/app.js: opened from the desktop,
 // shared), run as a dropped one is.
 window.tolvexPage = { useFolder, run };
+
+// The screen's script, once the page can take a pack (or after half a
+// second at the latest), compiled away from the page's thread where the
+// browser can.
+let screenScript = null;
+function loadScreen() {
+  if (screenScript !== null) return;
+  screenScript = document.createElement('script');
+  screenScript.src = URL.createObjectURL(new Blob([tolvexScreenSource], { type: 'text/javascript' }));
+  screenScript.onload = openScreen;
+  document.body.append(screenScript);
+}
+setTimeout(loadScreen, 500);

@@ -1,9 +1,10 @@
-// The zip of the files a run made: stored entries (the files are kept as
-// they are), their CRC-32 given, UTF-8 names with the flag that says so,
-// and the ZIP64 records wherever a size, an offset or the count needs them.
-// Every name is a base name: nothing in the zip reaches outside it.
+// The records of the zip a run makes, which the worker writes as the run
+// goes: stored entries (the files are kept as they are), their CRC-32
+// given, UTF-8 names with the flag that says so, and the ZIP64 records
+// wherever a size, an offset or the count needs them. Every name is a base
+// name: nothing in the zip reaches outside it.
 
-function dosTime(d) {
+function zipDosTime(d) {
   return {
     time: (d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1),
     date: (Math.max(d.getFullYear() - 1980, 0) << 9) | ((d.getMonth() + 1) << 5) | d.getDate(),
@@ -12,7 +13,7 @@ function dosTime(d) {
 
 // Little-endian fields of 2, 4 or 8 bytes, and byte strings, one after
 // another.
-function fields(list) {
+function zipFields(list) {
   let n = 0;
   for (const [size] of list) n += size;
   const out = new Uint8Array(n);
@@ -28,55 +29,71 @@ function fields(list) {
   return out;
 }
 
-const max32 = 0xffffffff;
+const zipMax32 = 0xffffffff;
 
-// entries: [{name, blob, size, crc}] in the order made; when: a Date.
-function makeZip(entries, when) {
-  const utf8 = new TextEncoder();
-  const { time, date } = dosTime(when);
-  const parts = [];
+// The local header of an entry {utf8, size, crc}; when: {time, date}. One
+// of a file being written is made with size and crc 0 and filled in at its
+// end (the CRC-32 and the sizes at 14, 12 bytes); a file of 4 GiB or more
+// needs a wider one, with the ZIP64 field.
+function zipLocalHeader(e, when) {
+  const big = e.size >= zipMax32;
+  return zipFields([
+    [4, 0x04034b50], [2, big ? 45 : 20], [2, 0x0800], [2, 0], [2, when.time], [2, when.date],
+    [4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size],
+    [2, e.utf8.length], [2, big ? 20 : 0], [e.utf8.length, e.utf8],
+    ...(big ? [[2, 1], [2, 16], [8, e.size], [8, e.size]] : []),
+  ]);
+}
+
+// The CRC-32 and the two sizes of a local header, at its byte 14.
+function zipSizes(e) {
+  const big = e.size >= zipMax32;
+  return zipFields([[4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size]]);
+}
+
+// The central directory and the end records, for the entries
+// [{utf8, size, crc, offset}] in their order, the directory starting at
+// dirStart.
+function zipDirectory(entries, dirStart, when) {
   const central = [];
-  let offset = 0;
+  let dirSize = 0;
   for (const e of entries) {
-    const name = utf8.encode(e.name);
-    const big = e.size >= max32;
-    const far = offset >= max32;
-    const local = fields([
-      [4, 0x04034b50], [2, big ? 45 : 20], [2, 0x0800], [2, 0], [2, time], [2, date],
-      [4, e.crc], [4, big ? max32 : e.size], [4, big ? max32 : e.size],
-      [2, name.length], [2, big ? 20 : 0], [name.length, name],
-      ...(big ? [[2, 1], [2, 16], [8, e.size], [8, e.size]] : []),
-    ]);
-    // The central record's ZIP64 field holds just the values too large for
-    // their own place, in this order.
+    const big = e.size >= zipMax32;
+    const far = e.offset >= zipMax32;
+    // The ZIP64 field holds just the values too large for their own place,
+    // in this order.
     const wide = [];
     if (big) wide.push([8, e.size], [8, e.size]);
-    if (far) wide.push([8, offset]);
+    if (far) wide.push([8, e.offset]);
     const extra = wide.length > 0 ? [[2, 1], [2, wide.length * 8], ...wide] : [];
-    central.push(fields([
+    const c = zipFields([
       [4, 0x02014b50], [2, 0x0300 | 45], [2, big || far ? 45 : 20], [2, 0x0800], [2, 0],
-      [2, time], [2, date], [4, e.crc], [4, big ? max32 : e.size], [4, big ? max32 : e.size],
-      [2, name.length], [2, wide.length > 0 ? 4 + wide.length * 8 : 0], [2, 0], [2, 0], [2, 0],
-      [4, 0o100644 * 0x10000], [4, far ? max32 : offset], [name.length, name], ...extra,
-    ]));
-    parts.push(local, e.blob);
-    offset += local.length + e.size;
+      [2, when.time], [2, when.date], [4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size],
+      [2, e.utf8.length], [2, wide.length > 0 ? 4 + wide.length * 8 : 0], [2, 0], [2, 0], [2, 0],
+      [4, 0o100644 * 0x10000], [4, far ? zipMax32 : e.offset], [e.utf8.length, e.utf8], ...extra,
+    ]);
+    central.push(c);
+    dirSize += c.length;
   }
-  const dirStart = offset;
-  let dirSize = 0;
-  for (const c of central) dirSize += c.length;
-  parts.push(...central);
   const count = entries.length;
-  if (count >= 0xffff || dirStart >= max32 || dirSize >= max32) {
-    parts.push(fields([
+  if (count >= 0xffff || dirStart >= zipMax32 || dirSize >= zipMax32) {
+    central.push(zipFields([
       [4, 0x06064b50], [8, 44], [2, 0x0300 | 45], [2, 45], [4, 0], [4, 0],
       [8, count], [8, count], [8, dirSize], [8, dirStart],
     ]));
-    parts.push(fields([[4, 0x07064b50], [4, 0], [8, dirStart + dirSize], [4, 1]]));
+    central.push(zipFields([[4, 0x07064b50], [4, 0], [8, dirStart + dirSize], [4, 1]]));
   }
-  parts.push(fields([
+  central.push(zipFields([
     [4, 0x06054b50], [2, 0], [2, 0], [2, Math.min(count, 0xffff)], [2, Math.min(count, 0xffff)],
-    [4, Math.min(dirSize, max32)], [4, Math.min(dirStart, max32)], [2, 0],
+    [4, Math.min(dirSize, zipMax32)], [4, Math.min(dirStart, zipMax32)], [2, 0],
   ]));
-  return new Blob(parts, { type: 'application/zip' });
+  let n = 0;
+  for (const c of central) n += c.length;
+  const out = new Uint8Array(n);
+  let at = 0;
+  for (const c of central) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
 }

@@ -105,13 +105,13 @@ export async function state(page) {
 }
 
 export async function waitState(page, s, timeout = 30000) {
-  await page.waitForFunction((want) => document.body.dataset.state === want, { timeout }, s);
+  await page.waitForFunction((want) => document.body.dataset.state === want, { timeout, polling: 50 }, s);
 }
 
 // Until the run has asked its nth question.
 export async function waitAsked(page, n, timeout = 30000) {
   await page.waitForFunction((n) => document.body.dataset.asked === String(n) && document.body.dataset.state === 'question',
-    { timeout }, n);
+    { timeout, polling: 50 }, n);
 }
 
 // Chosen with the file input, as every browser has it.
@@ -146,8 +146,9 @@ export async function rows(page, until = (r) => r.some((x) => x !== '')) {
   return got;
 }
 
+// The end in words, and the status number in brackets.
 export async function statusText(page) {
-  return page.$eval('#status', (e) => e.textContent);
+  return page.evaluate(() => `${document.getElementById('status').textContent} (${document.body.dataset.status})`);
 }
 
 export async function linkNames(page) {
@@ -156,11 +157,11 @@ export async function linkNames(page) {
 
 // Saves what a link of the page holds, as a person clicking it would, and
 // returns the bytes.
-export async function save(b, page, name) {
+export async function save(b, page, name, timeout = 10000) {
   const where = path.join(b.downloads, name);
   fs.rmSync(where, { force: true });
   await page.evaluate((n) => [...document.querySelectorAll('#links a')].find((a) => a.download === n).click(), name);
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < timeout / 50; i++) {
     const busy = fs.readdirSync(b.downloads).some((f) => f.endsWith('.crdownload') || f.endsWith('.part'));
     if (fs.existsSync(where) && !busy) return fs.readFileSync(where);
     await new Promise((r) => setTimeout(r, 50));

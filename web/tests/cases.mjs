@@ -1,5 +1,6 @@
 // The page's cases in zip mode, run in each browser from file://.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -64,11 +65,52 @@ export function zipCases(kind) {
       await t.close(b);
     });
 
+    it('shows where to drop a pack before the first run, the advice beside the choice, and no S or N', async () => {
+      const page = p.page;
+      const first = await page.evaluate(() => {
+        const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+        return { hint: shown('hint') && document.getElementById('hint').textContent, answer: shown('answer'),
+                 where: document.getElementById('where').textContent };
+      });
+      assert.deepEqual(first.hint, 'Drop a pack here, or choose one above.');
+      assert.equal(first.answer, false);
+      // Held in memory from file:// where the browser gives it no file
+      // system of its own (Chromium), else staged on the disk (Firefox).
+      assert.match(first.where, kind === 'chromium' ? /held in memory .* over 500 MB, choose Folder… first/ : /built on this device's disk/);
+    });
+
+    // Before anything is saved: Firefox, headless, presses no button from
+    // the keyboard once a download has begun.
+    it('is used by the keyboard alone: Tab reaches every control in order, and nothing holds it', async () => {
+      const page = p.page;
+      const tabs = async (n) => {
+        // From the top: a click on the heading starts Tab there.
+        await page.click('h1');
+        const got = [];
+        for (let i = 0; i < n; i++) {
+          await t.press(page, 'Tab');
+          got.push(await page.evaluate(() => {
+            const e = document.activeElement;
+            return e === document.body || e === null ? 'body' : e.id || e.getAttribute('download') || e.tagName;
+          }));
+        }
+        return got;
+      };
+      const controls = kind === 'chromium' ? ['choose', 'folder'] : ['choose'];
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitState(page, 'question');
+      assert.deepEqual(await tabs(controls.length + 2), [...controls, 'answer-s', 'answer-n']);
+      // Enter presses the button with the focus.
+      await page.focus('#answer-s');
+      await t.press(page, 'Enter');
+      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.deepEqual(await tabs(controls.length + 3), [...controls, 'twice.zip', 'TWICE.TXT', 'twice.log']);
+    });
+
     it('extracts the sample pack dropped onto it: the screen, the zip, each file, the log', async () => {
       const page = p.page;
-      assert.equal(await t.state(page), 'idle');
       await t.drop(page, path.join(t.sample, 'sample.mox'));
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '3 files extracted. (0)');
       const want = [
         ...sampleRows('sample'),
         unpacked('sample/README.TXT', 182),
@@ -88,6 +130,34 @@ export function zipCases(kind) {
       assert.ok((await t.save(b, page, 'PALETTE.BIN')).equals(sampleBytes('PALETTE.BIN')));
       const log = await t.save(b, page, 'sample.log');
       assert.ok(log.equals(t.linuxLog(path.join(t.sample, 'sample.mox'), 'sample').log));
+      assert.equal(await page.$eval('#hint', (e) => getComputedStyle(e).display), 'none');
+    });
+
+    it('says in its polite region what a person would hear: the lines as they stand, the question, the end', async () => {
+      const page = p.page;
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitState(page, 'question');
+      const heard = () => page.$$eval('#heard p', (ps) => ps.map((x) => x.textContent));
+      await page.waitForFunction(() => document.getElementById('heard').textContent.includes('¿Desea'));
+      await t.press(page, 'n');
+      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.deepEqual(await heard(), [
+        'Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers',
+        '■ File packed by TESTER',
+        '■ Extracting to twice/',
+        unpacked('twice/TWICE.TXT', 7),
+        question('twice/TWICE.TXT'),
+        `■ Skipped ${'twice/TWICE.TXT'.padStart(30)}    (8 bytes)`,
+        '■ Tolvex: 2 file(s) processed.',
+        '1 file extracted.',
+      ].map((x) => x.trim()));
+      // The terminal's own region, which reads every character, is out of
+      // the way, and so is its input box.
+      assert.deepEqual(await page.evaluate(() => [
+        document.querySelector('#screen .live-region').getAttribute('aria-hidden'),
+        document.querySelector('#screen textarea').getAttribute('aria-hidden'),
+        document.querySelector('#screen textarea').inert,
+      ]), ['true', 'true', true]);
     });
 
     it('makes no request but for the page itself and its own blob: and data: addresses', async () => {
@@ -107,7 +177,7 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'S', ['Shift']);
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const ask = question('twice/TWICE.TXT');
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
       assert.ok(shown.includes(ask), shown.join('\n'));  // no "s" after it
@@ -123,7 +193,7 @@ export function zipCases(kind) {
         await t.choose(page, t.fixture('twice.mox'));
         await t.waitState(page, 'question');
         await page.click(button);
-        assert.equal(await ended(page), 'Status 0: every entry processed.');
+        assert.equal(await ended(page), '1 file extracted. (0)');
         const entries = await savedZip(b, page, 'twice.zip');
         assert.deepEqual(entries.map((e) => e.data.toString()), [kept], button);
       }
@@ -133,8 +203,8 @@ export function zipCases(kind) {
       const page = p.page;
       await t.choose(page, t.fixture('twice.mox'));
       await t.waitAsked(page, 1);
-      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), 'Status 0: every entry processed.');
-      assert.equal(await page.$eval('#answer-s', (e) => e.disabled), true);
+      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), '3 files extracted. (0)');
+      assert.equal(await page.$eval('#answer', (e) => e.hidden), true);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
       assert.deepEqual(shown.slice(0, 7), sampleRows('sample'));
       assert.deepEqual(await t.linkNames(page),
@@ -159,14 +229,14 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'n');
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const [big] = await savedZip(b, page, 'early.zip');
       assert.equal(big.data.length, 64 << 20);  // the first entry's, kept
     });
 
     it('shows "not a pack" for a file that is not one', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'Status 6: not a pack.');
+      assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'This file is not a pack: nothing was extracted. (6)');
       assert.deepEqual(await t.linkNames(page), ['notapack.log']);
       const shown = await t.rows(page, (r) => r.includes('■ Unknown pack format'));
       assert.deepEqual(shown.slice(0, 4),
@@ -177,7 +247,7 @@ export function zipCases(kind) {
 
     it('gives what a truncated pack holds, with status 3', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'Status 3: the pack ended early.');
+      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'The pack ends early: 2 files extracted, the last one cut short. (3)');
       const entries = await savedZip(b, page, 'truncated.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]),
         [['WHOLE.TXT', 'all of it'], ['CUT.BIN', 'c'.repeat(4000)]]);
@@ -187,10 +257,21 @@ export function zipCases(kind) {
       assert.ok(log.equals(linux.log));
     });
 
+    it('logs a name cut at its colon as the Windows program does, where the Linux program keeps the colon', async () => {
+      const page = p.page;
+      assert.equal(await runToEnd(page, t.fixture('colon.mox')),
+        'The pack ends early: 2 files extracted, the last one cut short. (3)');
+      const log = (await t.save(b, page, 'colon.log')).toString('latin1');
+      const linux = t.linuxLog(t.fixture('colon.mox'), 'colon').log.toString('latin1');
+      // The Windows program's line is "colon\CUT.BIN has 4000 of 5000 bytes".
+      assert.ok(linux.includes('colon/D:CUT.BIN has 4000 of 5000 bytes'), linux);
+      assert.equal(log, linux.replace('colon/D:CUT.BIN', 'colon/CUT.BIN'));
+    });
+
     it('names each file as any system can have it, and shows the names as stored', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.
-      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'Status 5: a file could not be written.');
+      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 9 files extracted. (5)');
       const entries = await savedZip(b, page, 'names.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [
         ['AÑO.TXT', 'ano'], ['AUX_.TXT', 'aux'], ['con_', 'con'], ['WHAT_.TXT', 'what'],
@@ -208,7 +289,7 @@ export function zipCases(kind) {
 
     it('draws the control bytes of names as glyphs, and logs every byte as the Linux program does', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('controls.mox')), 'Status 0: every entry processed.');
+      assert.equal(await runToEnd(page, t.fixture('controls.mox')), '1 file extracted. (0)');
       const entries = await savedZip(b, page, 'controls.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['BS◘LF◙.TXT', 'ctl']]);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex:'));
@@ -229,9 +310,95 @@ export function zipCases(kind) {
         assert.ok((await t.rows(page, (r) => r.includes(question(shown)))).includes(question(shown)), shown);
         await t.press(page, key);
       }
-      assert.equal(await ended(page), 'Status 0: every entry processed.');
+      assert.equal(await ended(page), '1 file extracted. (0)');
       const entries = await savedZip(b, page, 'case.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['Read.Me', 'two']]);
+    });
+
+    it('stays responsive on 65,535 entries: the longest task, the list capped with a count, the zip whole', async () => {
+      const page = p.page;
+      const dir = t.scratch();
+      const pack = path.join(dir, 'many.mox');
+      fs.mkdirSync(path.join(dir, 'plain'));
+      const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '65535', '1']);
+      assert.equal(made.status, 0, String(made.stderr));
+      fs.rmSync(path.join(dir, 'plain'), { recursive: true });
+      // Chromium reports each task over 50 ms; elsewhere the longest wait of
+      // a timer that asks to run every 10 ms stands in for it.
+      await page.evaluate(() => {
+        window.longest = 0;
+        if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+          new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+          }).observe({ type: 'longtask' });
+        } else {
+          let last = performance.now();
+          setInterval(() => {
+            const now = performance.now();
+            window.longest = Math.max(window.longest, now - last - 10);
+            last = now;
+          }, 10);
+        }
+      });
+      await t.choose(page, pack);
+      await t.waitState(page, 'ended', 120000);
+      await t.sleep(500);
+      const longest = await page.evaluate(() => window.longest);
+      console.log(`# ${kind}, 65,535 entries: the longest task on the page's thread, ${longest.toFixed(0)} ms`);
+      assert.ok(longest < 200, `a task of ${longest} ms`);
+      assert.equal(await t.statusText(page), '65,535 files extracted. (0)');
+      const names = await t.linkNames(page);
+      assert.equal(names.length, 302);
+      assert.deepEqual([names[0], names[1], names[300], names[301]], ['many.zip', 'F00000.BIN', 'F00299.BIN', 'many.log']);
+      assert.equal(await page.$eval('#links', (e) => e.children[301].textContent), '… and 65,235 files more in the zip.');
+      assert.equal((await t.save(b, page, 'F00299.BIN')).length, 1);
+      const zip = path.join(b.downloads, 'many.zip');
+      await t.save(b, page, 'many.zip', 60000);
+      assert.equal(t.unzipTests(zip), '');
+      const listed = spawnSync('unzip', ['-Z1', zip], { encoding: 'utf8', maxBuffer: 1 << 24 }).stdout.trim().split('\n');
+      assert.equal(listed.length, 65535);
+      assert.equal(listed.at(-1), 'F65534.BIN');
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
+  });
+
+  describe(`${kind}: the page on a phone's screen, 390 px wide`, () => {
+    let b;
+    before(async () => {
+      b = await t.launch(kind);
+    });
+    after(async () => {
+      await t.close(b);
+    });
+
+    it('keeps 80 columns in a font of 11 px or more, scrolled sideways in their box, the page itself not', async () => {
+      const page = await b.browser.newPage();
+      await page.setViewport({ width: 390, height: 844 });
+      await page.goto(t.fileUrl());
+      await t.choose(page, path.join(t.sample, 'sample.mox'));
+      await t.waitState(page, 'ended');
+      const got = await page.evaluate(() => {
+        const box = document.getElementById('screen-box');
+        const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+        return {
+          width: window.innerWidth,
+          screenFont: px(document.querySelector('#screen .xterm-rows')),
+          textFont: Math.min(...[...document.querySelectorAll('p, li, button')].map(px)),
+          // 80 columns, each more than half the font's size wide
+          ems: document.querySelector('#screen .xterm-screen').getBoundingClientRect().width /
+            px(document.querySelector('#screen .xterm-rows')),
+          pageScrolls: document.documentElement.scrollWidth > window.innerWidth,
+          boxScrolls: box.scrollWidth > box.clientWidth,
+          boxRight: box.getBoundingClientRect().right,
+        };
+      });
+      assert.equal(got.width, 390);
+      assert.ok(got.screenFont >= 11, `the screen's font is ${got.screenFont} px`);
+      assert.ok(got.textFont >= 13, `the page's smallest text is ${got.textFont} px`);
+      assert.ok(got.ems > 40, `the screen is ${got.ems} ems wide`);
+      assert.equal(got.pageScrolls, false);
+      assert.equal(got.boxScrolls, true);
+      assert.ok(got.boxRight <= 390, `the screen's box ends at ${got.boxRight} px`);
     });
   });
 }

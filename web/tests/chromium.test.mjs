@@ -14,6 +14,48 @@ import { question, sampleRows, unpacked, zipCases } from './cases.mjs';
 
 zipCases('chromium');
 
+// Every node of the accessibility tree a screen reader is given, as
+// [role, name].
+async function heardNodes(page) {
+  const nodes = [];
+  const walk = (n) => {
+    nodes.push([n.role, n.name ?? '']);
+    for (const c of n.children ?? []) walk(c);
+  };
+  walk(await page.accessibility.snapshot());
+  return nodes;
+}
+
+describe('chromium: the accessibility tree', () => {
+  let b;
+  before(async () => {
+    b = await t.launch('chromium');
+  });
+  after(async () => {
+    await t.close(b);
+  });
+
+  it('names each control once, for what it does, and has no text box of the screen', async () => {
+    const { page } = await t.open(b);
+    const controls = async () => (await heardNodes(page)).filter(([role]) => ['button', 'link', 'textbox'].includes(role));
+    assert.deepEqual(await controls(), [['button', 'Choose a pack…'], ['button', 'Folder…']]);
+    const all = await heardNodes(page);
+    assert.equal(all.filter(([, name]) => name.includes('Choose a pack…')).length, 1);
+    assert.ok(all.some(([role, name]) => role === 'region' && name === 'Screen'));
+
+    await t.choose(page, t.fixture('twice.mox'));
+    await t.waitState(page, 'question');
+    assert.deepEqual(await controls(),
+      [['button', 'Choose a pack…'], ['button', 'Folder…'], ['button', 'Replace (S)'], ['button', 'Keep (N)']]);
+    await t.press(page, 'n');
+    await t.waitState(page, 'ended');
+    assert.deepEqual((await controls()).slice(2), [['link', 'twice.zip'], ['link', 'TWICE.TXT'], ['link', 'twice.log']]);
+    // The end is said in the polite region, once.
+    const said = (await heardNodes(page)).filter(([, name]) => name === '1 file extracted.');
+    assert.equal(said.length, 2, JSON.stringify(said));  // the status shown, and the region
+  });
+});
+
 // Empties the origin-private folder "out", puts the files in it, and has the
 // page extract into it.
 async function folderWith(page, files) {
@@ -71,7 +113,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
       await t.press(page, key);
     }
     await t.waitState(page, 'ended');
-    assert.equal(await t.statusText(page), 'Status 0: every entry processed.');
+    assert.equal(await t.statusText(page), '2 files extracted. (0)');
     const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
     assert.deepEqual(shown.slice(0, 7), sampleRows('out'));
     assert.ok(shown.includes(unpacked('out/PALETTE.BIN', 17920)));
@@ -89,38 +131,58 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     assert.ok(log.equals(linux.log));
   });
 
-  it('keeps its memory flat on a large pack in folder mode, as it can not in zip mode', async () => {
+  it('keeps its memory flat on a pack of 1.5 GiB, in folder mode and in zip mode, the zip saved too', async () => {
     const dir = t.scratch();
-    const size = 384 << 20;
+    const size = 1536 << 20;
     const pack = path.join(dir, 'large.mox');
     fs.mkdirSync(path.join(dir, 'plain'));
     const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '1', String(size)]);
     assert.equal(made.status, 0, String(made.stderr));
+    const plainBytes = fs.readFileSync(path.join(dir, 'plain', 'F00000.BIN'));
+    const sha = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+    const plain = sha(plainBytes);
+    const tail = sha(plainBytes.subarray(size - (64 << 20)));
+    fs.rmSync(path.join(dir, 'plain'), { recursive: true });
     const page = p.page;
-    // The peak over where each process stood, in folder mode, then in zip
-    // mode, which holds the file: the measure sees memory that grows.
+    // The peak over where each process stood: the measure sees memory that
+    // grows. Zip mode stages the zip in the origin-private file system, as
+    // the page served over http has it.
     const growth = {};
+    const measured = async (what, work) => {
+      const before = resetPeaks(browserProcesses(b.browser.process().pid));
+      await work();
+      growth[what] = largestGrowth(before);
+      console.log(`# ${what}, ${size >> 20} MiB: the largest growth of a browser process's peak memory, ${(growth[what] / 2 ** 20).toFixed(1)} MiB`);
+    };
     for (const mode of ['folder', 'zip']) {
       if (mode === 'folder') await folderWith(page, {});
       else await page.evaluate(() => window.tolvexPage.useFolder(null));
-      const before = resetPeaks(browserProcesses(b.browser.process().pid));
-      await t.choose(page, pack);
-      await t.waitState(page, 'ended', 120000);
-      growth[mode] = largestGrowth(before);
-      assert.equal(await t.statusText(page), 'Status 0: every entry processed.');
-      console.log(`# ${mode} mode, ${size >> 20} MiB: the largest growth of a browser process's peak memory, ${(growth[mode] / 2 ** 20).toFixed(1)} MiB`);
+      await measured(`${mode} mode`, async () => {
+        await t.choose(page, pack);
+        await t.waitState(page, 'ended', 300000);
+      });
+      assert.equal(await t.statusText(page), '1 file extracted. (0)');
     }
-    assert.ok(growth.folder < 64 << 20, `grew by ${growth.folder} bytes`);
-    assert.ok(growth.zip > size / 2, `grew by ${growth.zip} bytes`);
+    assert.match(await page.$eval('#where', (e) => e.textContent), /zip, built on this device's disk/);
+    await measured('saving the zip', async () => {
+      await t.save(b, page, 'large.zip', 120000);
+    });
+    for (const [what, grew] of Object.entries(growth)) assert.ok(grew < 96 << 20, `${what}: grew by ${grew} bytes`);
 
+    const zip = path.join(b.downloads, 'large.zip');
+    assert.equal(t.unzipTests(zip), '');
+    const u = spawnSync('sh', ['-c', 'unzip -p "$1" F00000.BIN | sha256sum', 'sh', zip], { encoding: 'utf8' });
+    assert.equal(u.stdout.split(' ')[0], plain);
+    fs.rmSync(zip);
+    // The folder's file: its size, and its last 64 MiB.
     const digest = await page.evaluate(async () => {
       const out = await (await navigator.storage.getDirectory()).getDirectoryHandle('out');
       const f = await (await out.getFileHandle('F00000.BIN')).getFile();
-      const h = new Uint8Array(await crypto.subtle.digest('SHA-256', await f.arrayBuffer()));
+      const last = await f.slice(f.size - (64 << 20)).arrayBuffer();
+      const h = new Uint8Array(await crypto.subtle.digest('SHA-256', last));
       return [f.size, [...h].map((x) => x.toString(16).padStart(2, '0')).join('')];
     });
-    const plain = fs.readFileSync(path.join(dir, 'plain', 'F00000.BIN'));
-    assert.deepEqual(digest, [size, crypto.createHash('sha256').update(plain).digest('hex')]);
+    assert.deepEqual(digest, [size, tail]);
     await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('out', { recursive: true }));
     fs.rmSync(dir, { recursive: true, force: true });
   });
@@ -143,7 +205,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     await t.waitAsked(page, 1);
     await t.press(page, 's');
     await t.waitState(page, 'ended');
-    assert.equal(await t.statusText(page), 'Status 0: every entry processed.');
+    assert.equal(await t.statusText(page), '1 file extracted. (0)');
     const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
     assert.ok(shown.includes('■ Unable to extract out/SELF.MOX'), shown.join('\n'));
     const files = await folderFiles(page);

@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
              pack_header_bytes(2, static_cast<uint32_t>(148 + comment.size()), "TESTER") +
                  nibble_swapped(comment) + entry_bytes({"BS\bLF\n.TXT", "ctl"}) + bad))
         return 1;
+    // A name with a drive, cut short: the messages of standard output name
+    // it as the Windows program does, after the colon.
+    std::string colon = make_pack("", "TESTER", {{"A:WHOLE.TXT", "all"}, {"D:CUT.BIN", std::string(5000, 'c')}});
+    if (!put(out + "/colon.mox", colon.substr(0, colon.size() - 1000)))
+        return 1;
     // Cut inside the last entry's data.
     std::string whole = make_pack("Cut short\n", "TESTER",
                                   {{"WHOLE.TXT", "all of it"}, {"CUT.BIN", std::string(5000, 'c')}});

@@ -1,5 +1,6 @@
-// The page's zip writer on its own, read back by unzip: the ZIP64 records
-// where the count needs them, none where nothing does.
+// The zip's records on their own, put together as the worker puts them,
+// read back by unzip: the ZIP64 records where the count needs them, none
+// where nothing does.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,19 +12,30 @@ import zlib from 'node:zlib';
 import { readZip, scratch } from './browser.mjs';
 
 vm.runInThisContext(fs.readFileSync(new URL('../zip.js', import.meta.url), 'utf8'));
-const { makeZip } = globalThis;
+const { zipDirectory, zipDosTime, zipLocalHeader } = globalThis;
 
 const zip64End = Buffer.from([0x50, 0x4b, 0x06, 0x06]);
 
 async function written(entries) {
   const where = path.join(scratch(), 'test.zip');
-  fs.writeFileSync(where, Buffer.from(await makeZip(entries, new Date(2026, 0, 2, 3, 4, 6)).arrayBuffer()));
+  const when = zipDosTime(new Date(2026, 0, 2, 3, 4, 6));
+  const parts = [];
+  let at = 0;
+  for (const e of entries) {
+    e.offset = at;
+    for (const b of [zipLocalHeader(e, when), e.data]) {
+      parts.push(b);
+      at += b.length;
+    }
+  }
+  parts.push(zipDirectory(entries, at, when));
+  fs.writeFileSync(where, Buffer.concat(parts));
   return where;
 }
 
 function entry(name, text) {
   const data = Buffer.from(text);
-  return { name, blob: new Blob([data]), size: data.length, crc: zlib.crc32(data) };
+  return { utf8: Buffer.from(name), data, size: data.length, crc: zlib.crc32(data) };
 }
 
 it('writes a small zip without ZIP64 records, names in UTF-8', async () => {

@@ -17,6 +17,10 @@ EM_JS(void, web_pack_seek, (double n), { tolvexWorker.packSeek(n); });
 EM_JS(void, web_pack_close, (), { tolvexWorker.packClose(); });
 EM_JS(double, web_pack_size, (), { return tolvexWorker.packSize(); });
 
+// A picked folder is written through promises, so its calls wait
+// (Asyncify); the zip is written at once, and its calls don't: a wait costs
+// more than a small file's whole copy.
+EM_JS(int, web_into_zip, (), { return tolvexWorker.intoZip() ? 1 : 0; });
 EM_ASYNC_JS(int, web_exists, (const char* name), {
     return (await tolvexWorker.exists(UTF8ToString(name))) ? 1 : 0;
 });
@@ -28,6 +32,14 @@ EM_ASYNC_JS(int, web_write, (const uint8_t* p, size_t n), {
     return await tolvexWorker.write(p, n);
 });
 EM_ASYNC_JS(int, web_close, (), { return (await tolvexWorker.close()) ? 1 : 0; });
+EM_JS(int, web_zip_exists, (const char* name), {
+    return tolvexWorker.zipExists(UTF8ToString(name)) ? 1 : 0;
+});
+EM_JS(int, web_zip_create, (const char* name, int replace), {
+    return tolvexWorker.zipCreate(UTF8ToString(name), replace !== 0);
+});
+EM_JS(int, web_zip_write, (const uint8_t* p, size_t n), { return tolvexWorker.zipWrite(p, n); });
+EM_JS(int, web_zip_close, (), { return tolvexWorker.zipClose() ? 1 : 0; });
 
 static bool output_is_open;
 
@@ -54,10 +66,16 @@ static std::string name_in_folder(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-bool plat_exists(const std::string& path) { return web_exists(name_in_folder(path).c_str()) != 0; }
+bool plat_exists(const std::string& path) {
+    std::string name = name_in_folder(path);
+    return (web_into_zip() != 0 ? web_zip_exists(name.c_str()) : web_exists(name.c_str())) != 0;
+}
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {
-    PlatCreate c = static_cast<PlatCreate>(web_create(name_in_folder(path).c_str(), replace));
+    std::string name = name_in_folder(path);
+    int made = web_into_zip() != 0 ? web_zip_create(name.c_str(), replace)
+                                   : web_create(name.c_str(), replace);
+    PlatCreate c = static_cast<PlatCreate>(made);
     output_is_open = c == plat_created;
     return c;
 }
@@ -65,7 +83,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
 size_t plat_output_write(const uint8_t* p, size_t n) {
     if (!output_is_open)
         return 0;
-    return static_cast<size_t>(web_write(p, n));
+    return static_cast<size_t>(web_into_zip() != 0 ? web_zip_write(p, n) : web_write(p, n));
 }
 
 bool plat_output_open() { return output_is_open; }
@@ -74,7 +92,7 @@ bool plat_output_close() {
     if (!output_is_open)
         return true;
     output_is_open = false;
-    return web_close() != 0;
+    return (web_into_zip() != 0 ? web_zip_close() : web_close()) != 0;
 }
 
 // A file being written keeps what reached it: its stream is closed, not

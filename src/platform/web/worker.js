@@ -1,9 +1,13 @@
 // The worker's side of the web edition's platform, put before the
-// compiled program. The page starts one worker for each run and posts it
-// {type: 'run', pack: File, dest, folder: FileSystemDirectoryHandle or
-// null}; the worker posts back what the screen shows, the question's start
-// and end, and at the end the status, with the held files in zip mode.
-/* global Module, HEAPU8, UTF8ToString */
+// compiled program (and after web/zip.js). The page compiles the module
+// once and starts one worker for each run: it posts {type: 'module',
+// module: WebAssembly.Module}, hears 'ready' once the program's records
+// are set up, and posts {type: 'run', pack: File, dest, folder:
+// FileSystemDirectoryHandle or null, stage: a file name for the zip in the
+// page's own file system}; the worker posts back what the screen shows, the
+// question's start and end, and at the end the status, the zip, the first
+// files made and the log.
+/* global Module, HEAPU8, UTF8ToString, zipLocalHeader, zipSizes, zipDirectory, zipDosTime */
 
 var tolvexWorker = (function () {
   // ---- The pack, read front to back from the File, block by block, into
@@ -95,6 +99,9 @@ var tolvexWorker = (function () {
   var folder = null;
   var inFolder = null;
   var writable = null;
+  // The files this run made there, by their folded names.
+  var made = new Map();
+  var writing = null;
 
   async function folderNames() {
     if (inFolder === null) {
@@ -148,12 +155,17 @@ var tolvexWorker = (function () {
       return notCreated;
     }
     (await folderNames()).set(folded(as), { name: as, kind: 'file' });
+    var key = folded(as);
+    if (!made.has(key)) made.set(key, { name: as, size: 0 });
+    made.get(key).size = 0;
+    writing = made.get(key);
     return created;
   }
 
   async function folderWrite(p, n) {
     try {
       await writable.write(HEAPU8.subarray(p, p + n));
+      writing.size += n;
       return n;
     } catch (e) {
       return 0;
@@ -171,10 +183,157 @@ var tolvexWorker = (function () {
     }
   }
 
-  // Zip mode: every file made, in the order made, by its folded name; the
-  // one being written collects its blocks and their CRC-32.
-  var held = new Map();
+  // ---- Zip mode: the zip itself is written as the run goes, each file's
+  // local header and then its data, so that a file is held once and no
+  // Blob is made per file. Where the browser gives the page a file system
+  // of its own, the zip is a file there (staged: memory stays flat at any
+  // pack size); elsewhere it is the run's buffers, chunks of chunkSize
+  // bytes, each made a Blob once full. A header's CRC-32 and sizes are
+  // filled in when its file is closed, so its chunk stays a buffer till
+  // then.
+  var when = null;
+  var entries = []; // {name, utf8, offset, dataAt, end, size, crc}, in the order first made
+  var byName = new Map(); // folded name -> its entry
   var current = null;
+  var zipAt = 0;
+  // What the zip's final form changes: the bytes of a file made again
+  // dropped, a header widened for a file of 4 GiB. [at, end, bytes].
+  var edits = [];
+  var encoder = new TextEncoder();
+
+  var chunkSize = 8 << 20;
+  var chunks = []; // Uint8Array, or Blob once full
+  var pinned = Infinity; // the first chunk of the open file's header
+
+  var staged = null; // {root, name, handle, access}
+  var staging = null; // {name, opened}: the file opened while the worker waits for its run
+
+  async function stageOpen(name) {
+    try {
+      var root = await navigator.storage.getDirectory();
+      var handle = await root.getFileHandle(name, { create: true });
+      var access = await handle.createSyncAccessHandle();
+      access.truncate(0);
+      staged = { root: root, name: name, handle: handle, access: access };
+    } catch (e) {
+      staged = null; // no file system of the page's own here: in memory
+    }
+  }
+
+  // The staged file is written in pieces of a few MiB: a write of its
+  // own for each header and each small file costs more than the copy (in
+  // Firefox, about a millisecond).
+  var pending = null; // bytes of the staged zip from pendingAt on, not written yet
+  var pendingAt = 0;
+  var pendingLength = 0;
+
+  function flushPending() {
+    if (pendingLength === 0) return true;
+    var n = staged.access.write(pending.subarray(0, pendingLength), { at: pendingAt });
+    var whole = n === pendingLength;
+    pendingAt += pendingLength;
+    pendingLength = 0;
+    return whole;
+  }
+
+  // Appends bytes to the zip; false when they could not all be kept.
+  function zipPut(bytes) {
+    if (staged !== null) {
+      if (pending === null) pending = new Uint8Array(4 << 20);
+      var direct = bytes.length >= pending.length / 4;
+      if ((direct || pendingLength + bytes.length > pending.length) && !flushPending()) return false;
+      if (direct) {
+        var n = staged.access.write(bytes, { at: zipAt });
+        zipAt += n;
+        pendingAt = zipAt;
+        return n === bytes.length;
+      }
+      pending.set(bytes, pendingLength);
+      pendingLength += bytes.length;
+      zipAt += bytes.length;
+      return true;
+    }
+    var i = 0;
+    while (i < bytes.length) {
+      var k = Math.floor(zipAt / chunkSize);
+      var at = zipAt - k * chunkSize;
+      if (k === chunks.length) chunks.push(new Uint8Array(chunkSize));
+      var n = Math.min(chunkSize - at, bytes.length - i);
+      chunks[k].set(bytes.subarray(i, i + n), at);
+      i += n;
+      zipAt += n;
+      if (at + n === chunkSize && k < pinned) chunks[k] = new Blob([chunks[k]]);
+    }
+    return true;
+  }
+
+  // Writes bytes over the zip's own at a place in a chunk still a buffer.
+  function zipPatch(at, bytes) {
+    if (staged !== null) {
+      if (at >= pendingAt) pending.set(bytes, at - pendingAt);
+      else staged.access.write(bytes, { at: at });
+      return;
+    }
+    for (var i = 0; i < bytes.length; i++) {
+      var k = Math.floor((at + i) / chunkSize);
+      chunks[k][at + i - k * chunkSize] = bytes[i];
+    }
+  }
+
+  function unpin() {
+    pinned = Infinity;
+    var full = Math.floor(zipAt / chunkSize);
+    for (var k = 0; k < full; k++) if (chunks[k] instanceof Uint8Array) chunks[k] = new Blob([chunks[k]]);
+  }
+
+  function zipCreate(name, replace) {
+    var key = folded(name);
+    var there = byName.get(key);
+    if (there && !replace) return inTheWay;
+    var shown = there ? there.name : name;
+    var e = { name: shown, utf8: encoder.encode(shown), offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0 };
+    if (there) {
+      // A replaced file keeps its place; its bytes go.
+      edits.push([there.offset, there.end, new Uint8Array(0)]);
+      e.index = there.index;
+      entries[e.index] = e;
+    } else {
+      e.index = entries.length;
+      entries.push(e);
+    }
+    byName.set(key, e);
+    pinned = Math.floor(zipAt / chunkSize);
+    try {
+      if (!zipPut(zipLocalHeader(e, when))) return notCreated;
+    } catch (err) {
+      return notCreated;
+    }
+    e.dataAt = zipAt;
+    current = e;
+    return created;
+  }
+
+  function zipWrite(p, n) {
+    var bytes = HEAPU8.subarray(p, p + n);
+    try {
+      if (!zipPut(bytes)) return 0;
+    } catch (e) {
+      return 0; // no memory left for it
+    }
+    current.crc = crc32(current.crc, bytes);
+    current.size += n;
+    return n;
+  }
+
+  function zipClose() {
+    var e = current;
+    current = null;
+    e.end = zipAt;
+    if (e.size >= 0xffffffff) edits.push([e.offset, e.dataAt, zipLocalHeader(e, when)]);
+    else zipPatch(e.offset + 14, zipSizes(e));
+    unpin();
+    return true;
+  }
 
   var crcTable = (function () {
     var t = new Int32Array(256 * 8);
@@ -200,45 +359,104 @@ var tolvexWorker = (function () {
     return ~c >>> 0;
   }
 
-  function zipCreate(name, replace) {
-    var key = folded(name);
-    var there = held.get(key);
-    if (there && !replace) return inTheWay;
-    current = { name: there ? there.name : name, parts: [], size: 0, crc: 0, blob: null };
-    held.set(key, current); // a replaced file keeps its place
-    return created;
+  // Where a place of the zip as written is in its final form.
+  function finalPlace(x) {
+    var d = 0;
+    for (var i = 0; i < edits.length; i++)
+      if (edits[i][1] <= x) d += edits[i][2].length - (edits[i][1] - edits[i][0]);
+    return x + d;
   }
 
-  // Each block becomes a Blob of its own at once, copied from the module's
-  // memory: the browser keeps it, and no buffer is left to be collected.
-  function zipWrite(p, n) {
-    var bytes = HEAPU8.subarray(p, p + n);
-    current.crc = crc32(current.crc, bytes);
-    current.size += n;
-    current.parts.push(new Blob([bytes]));
-    return n;
+  // The ranges of the zip as written, and the edits' bytes between them,
+  // in their order: its final form.
+  function finalPieces() {
+    var sorted = edits.slice().sort(function (a, b) { return a[0] - b[0]; });
+    var pieces = [];
+    var from = 0;
+    for (var i = 0; i < sorted.length; i++) {
+      pieces.push([from, sorted[i][0]], sorted[i][2]);
+      from = sorted[i][1];
+    }
+    pieces.push([from, zipAt]);
+    return pieces;
   }
 
-  function zipClose() {
-    current.blob = new Blob(current.parts);
-    current.parts = null;
-    current = null;
-    return true;
+  // The zip, the central directory written after the last file: a Blob, or
+  // the staged file.
+  async function zipFinish() {
+    if (entries.length === 0) {
+      if (staged !== null) staged.access.close();
+      return null;
+    }
+    for (var e of entries) {
+      e.dataAt = finalPlace(e.dataAt);
+      e.offset = finalPlace(e.offset);
+    }
+    var sizeNow = finalPlace(zipAt);
+    var directory = zipDirectory(entries, sizeNow, when);
+    if (staged !== null) {
+      if (!flushPending()) throw new Error('the disk is full');
+      var access = staged.access;
+      if (edits.length > 0) {
+        // Rare (a file made again, or of 4 GiB): the final form into a
+        // second file, piece by piece.
+        var name2 = staged.name + '-2';
+        var handle2 = await staged.root.getFileHandle(name2, { create: true });
+        var out = await handle2.createSyncAccessHandle();
+        out.truncate(0);
+        var buf = new Uint8Array(4 << 20);
+        var outAt = 0;
+        for (var piece of finalPieces()) {
+          if (piece instanceof Uint8Array) {
+            outAt += out.write(piece, { at: outAt });
+            continue;
+          }
+          for (var at = piece[0]; at < piece[1];) {
+            var got = access.read(buf.subarray(0, Math.min(buf.length, piece[1] - at)), { at: at });
+            if (got <= 0) break;
+            outAt += out.write(buf.subarray(0, got), { at: outAt });
+            at += got;
+          }
+        }
+        access.close();
+        await staged.root.removeEntry(staged.name).catch(function () {});
+        staged = { root: staged.root, name: name2, handle: handle2, access: out };
+        access = out;
+      }
+      access.write(directory, { at: sizeNow });
+      access.flush();
+      access.close();
+      return staged.handle.getFile();
+    }
+    var last = Math.floor(zipAt / chunkSize);
+    if (last < chunks.length) chunks[last] = new Blob([chunks[last].subarray(0, zipAt - last * chunkSize)]);
+    var parts = [];
+    for (var piece of finalPieces()) {
+      if (piece instanceof Uint8Array) {
+        parts.push(piece);
+        continue;
+      }
+      for (var k = Math.floor(piece[0] / chunkSize); k * chunkSize < piece[1]; k++) {
+        var from = Math.max(piece[0] - k * chunkSize, 0);
+        var to = Math.min(piece[1] - k * chunkSize, chunks[k].size);
+        if (from === 0 && to === chunks[k].size) parts.push(chunks[k]);
+        else if (from < to) parts.push(chunks[k].slice(from, to));
+      }
+    }
+    parts.push(directory);
+    return new Blob(parts, { type: 'application/zip' });
   }
 
   // ---- The screen: text is sent on in batches, at most every 50 ms, and
-  // whenever the run waits or ends. Standard output's bytes go apart too,
+  // whenever the run waits or ends. Standard output's bytes are kept apart,
   // as a redirected one would carry them, for the log.
   var decoder = new TextDecoder();
   var screen = '';
-  var stdout = [];
   var sentAt = 0;
 
   function send() {
-    if (screen !== '' || stdout.length > 0)
-      postMessage({ type: 'draw', screen: screen, stdout: stdout });
+    if (screen !== '') postMessage({ type: 'draw', screen: screen });
     screen = '';
-    stdout = [];
     sentAt = performance.now();
   }
 
@@ -248,9 +466,11 @@ var tolvexWorker = (function () {
     if (performance.now() - sentAt > 50) send();
   }
 
-  // A copy, since the module's memory is reused.
+  // A copy, since the module's memory is reused; the log is made of them
+  // at the end.
+  var logged = [];
   function log(bytes) {
-    stdout.push(bytes.slice());
+    logged.push(bytes.slice());
   }
 
   // ---- Keys: only those the page sends while a question is open.
@@ -290,24 +510,76 @@ var tolvexWorker = (function () {
     }
   }
 
-  function end(status) {
+  // The page lists this many of the files made, and counts the rest.
+  var listed = 300;
+
+  async function end(status) {
     send();
-    var files = [];
-    for (var f of held.values())
-      if (f.blob !== null) files.push({ name: f.name, blob: f.blob, size: f.size, crc: f.crc });
-    postMessage({ type: 'end', status: status, files: files });
+    var zip = null;
+    var list = [];
+    var count = 0;
+    try {
+      if (folder === null) {
+        zip = await zipFinish();
+        count = entries.length;
+        for (var i = 0; i < count && i < listed; i++)
+          list.push({ name: entries[i].name, size: entries[i].size, at: entries[i].dataAt });
+      } else {
+        count = made.size;
+        for (var f of made.values()) {
+          if (list.length === listed) break;
+          list.push({ name: f.name, size: f.size });
+        }
+      }
+    } catch (e) {
+      postMessage({ type: 'failed', what: 'the zip could not be made: ' + e.message });
+      return;
+    }
+    postMessage({ type: 'end', status: status, zip: zip, count: count, list: list, log: new Blob(logged) });
   }
 
-  function run(m) {
+  async function run(m) {
     pack = m.pack;
     folder = m.folder;
+    when = zipDosTime(new Date());
+    if (folder === null && m.stage) {
+      if (staging === null || staging.name !== m.stage) staging = { name: m.stage, opened: stageOpen(m.stage) };
+      await staging.opened;
+    } else if (staging !== null) {
+      // Opened ahead for a zip, and not needed.
+      await staging.opened;
+      if (staged !== null) staged.access.close();
+      staged = null;
+    }
+    postMessage({ type: 'started', staged: staged !== null });
     Module.callMain([m.pack.name, m.dest]);
+  }
+
+  // The module the page compiled, instantiated here with this worker's
+  // own memory.
+  var compiled = null;
+  var toInstantiate = null;
+  Module.instantiateWasm = function (imports, receive) {
+    toInstantiate = { imports: imports, receive: receive };
+    instantiate();
+    return {};
+  };
+  function instantiate() {
+    if (compiled === null || toInstantiate === null) return;
+    var w = toInstantiate;
+    toInstantiate = null;
+    WebAssembly.instantiate(compiled, w.imports).then(function (instance) {
+      w.receive(instance, compiled);
+    }, function (e) {
+      postMessage({ type: 'failed', what: String(e) });
+    });
   }
 
   var ready = false;
   var queued = null;
   Module.onRuntimeInitialized = function () {
     ready = true;
+    postMessage({ type: 'ready' });
     if (queued !== null) run(queued);
   };
   Module.onAbort = function (what) {
@@ -319,14 +591,19 @@ var tolvexWorker = (function () {
   self.onmessage = function (e) {
     var m = e.data;
     if (m.type === 'key') key(m.code);
-    else if (m.type === 'run' && ready) run(m);
+    else if (m.type === 'module') {
+      compiled = m.module;
+      instantiate();
+    } else if (m.type === 'stage') {
+      staging = { name: m.name, opened: stageOpen(m.name) };
+    } else if (m.type === 'run' && ready) run(m);
     else if (m.type === 'run') queued = m;
   };
 
   return {
     packOpen: packOpen, packSize: packSize, packRead: packRead, packSeek: packSeek, packClose: packClose,
     exists: async function (name) {
-      return folder !== null ? (await folderEntry(name)) !== null : held.has(folded(name));
+      return folder !== null ? (await folderEntry(name)) !== null : byName.has(folded(name));
     },
     create: function (name, replace) {
       return folder !== null ? folderCreate(name, replace) : zipCreate(name, replace);
@@ -337,6 +614,13 @@ var tolvexWorker = (function () {
     close: function () {
       return folder !== null ? folderClose() : zipClose();
     },
+    intoZip: function () {
+      return folder === null;
+    },
+    zipExists: function (name) {
+      return byName.has(folded(name));
+    },
+    zipCreate: zipCreate, zipWrite: zipWrite, zipClose: zipClose,
     draw: draw, log: log, keysBegin: keysBegin, keysEnd: keysEnd, nextKey: nextKey, end: end,
   };
 })();
