@@ -48,3 +48,14 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
           ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   COMMENT "The page, build-web/tolvex.html")
 add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)
+
+# ---- The site folder, build-web/site: the page as index.html with its web
+# app manifest, its icons (rasterised from web/icon.svg by rsvg-convert) and
+# its service worker, for any static web server (web/site.mjs).
+find_program(TOLVEX_RSVG rsvg-convert REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/index.html ${PROJECT_BINARY_DIR}/site/sw.js
+  COMMAND ${TOLVEX_NODE} ${TOLVEX_WEB}/site.mjs ${PROJECT_BINARY_DIR}/tolvex.html ${PROJECT_BINARY_DIR}/site
+  DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html ${TOLVEX_WEB}/site.mjs ${TOLVEX_WEB}/app.js
+          ${TOLVEX_WEB}/sw.js ${TOLVEX_WEB}/icon.svg
+  COMMENT "The site folder, build-web/site")
+add_custom_target(site ALL DEPENDS ${PROJECT_BINARY_DIR}/site/index.html)

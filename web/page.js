@@ -504,8 +504,10 @@ $('answer-s').addEventListener('click', () => answer(0x73));
 $('answer-n').addEventListener('click', () => answer(0x6e));
 
 // For the tests and the benchmark, which stand the origin-private file
-// system in for a picked folder.
-window.tolvexPage = { useFolder };
+// system in for a picked folder; run: a pack given to the page otherwise
+// than by the file input or a drop (web/app.js: opened from the desktop,
+// shared), run as a dropped one is.
+window.tolvexPage = { useFolder, run };
 
 // The screen's script, once the page can take a pack (or after half a
 // second at the latest), compiled away from the page's thread where the

@@ -33,8 +33,9 @@ const chromiumArgs = [
 ];
 
 // A browser with a new empty profile; what the page saves lands in
-// downloads.
-export async function launch(kind) {
+// downloads. extra: more command-line arguments (Chromium) or preferences
+// (Firefox).
+export async function launch(kind, extra = {}) {
   const profile = scratch();
   const downloads = scratch();
   const opts = kind === 'chromium'
@@ -42,7 +43,7 @@ export async function launch(kind) {
         executablePath: '/usr/bin/chromium',
         headless: true,
         args: [...chromiumArgs, `--user-data-dir=${profile}`,
-               ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+               ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), ...(extra.args ?? [])],
         downloadBehavior: { policy: 'allow', downloadPath: downloads },
       }
     : {
@@ -57,6 +58,7 @@ export async function launch(kind) {
           'browser.download.useDownloadDir': true,
           'browser.download.always_ask_before_handling_new_types': false,
           'browser.download.start_downloads_in_tmp_dir': false,
+          ...extra.prefs,
         },
       };
   const browser = await puppeteer.launch(opts);
