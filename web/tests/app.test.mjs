@@ -114,7 +114,9 @@ async function cached(page) {
 async function controller(page) {
   return page.evaluate(async () => {
     await navigator.serviceWorker.ready;
-    for (let i = 0; i < 100 && !navigator.serviceWorker.controller; i++) await new Promise((r) => setTimeout(r, 50));
+    // A worker that has just taken the page over may still be activating.
+    const settled = () => navigator.serviceWorker.controller?.state === 'activated';
+    for (let i = 0; i < 100 && !settled(); i++) await new Promise((r) => setTimeout(r, 50));
     const c = navigator.serviceWorker.controller;
     return c && { script: c.scriptURL, state: c.state };
   });
