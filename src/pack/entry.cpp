@@ -13,6 +13,11 @@ bool read_entry_header(PackStream* pack) {
     return true;
 }
 
+void reject_entry(PackStream* pack, const std::string& stored) {
+    out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
+    pack_skip(pack, entry_header.data_size);
+}
+
 void report_end_of_pack(const std::string& shown, uint32_t got) {
     out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", shown.c_str(),
                static_cast<unsigned long>(got),

@@ -24,8 +24,7 @@ int extract_entry(PackStream* pack) {
     std::string stored = stored_name_text(entry_header);
 
     if (!name_is_sound(entry_header)) {
-        out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
-        pack_skip(pack, remaining);
+        reject_entry(pack, stored);
         return 1;
     }
 

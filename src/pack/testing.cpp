@@ -13,8 +13,7 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
     std::string stored = stored_name_text(entry_header);
     if (!name_is_sound(entry_header)) {
-        out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
-        pack_skip(pack, remaining);
+        reject_entry(pack, stored);
         return 1;
     }
 
