@@ -12,15 +12,15 @@ SECTIONS {
   .data : {
     *(.data .data.*)
     . = ALIGN(4);
-    __init_array_start = .;
+    dos_init_start = .;
     KEEP(*(SORT(.init_array.*)))
     KEEP(*(.init_array))
-    __init_array_end = .;
+    dos_init_end = .;
   }
-  __com_end = .;
-  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(4); __bss_end = .; }
-  __heap_start = .;
-  __heap_end = 0x10000 - dos_stack_size;
-  ASSERT(__heap_start + 0x1000 <= __heap_end, "TOLVEX.COM: too large for its 64 KiB segment")
+  dos_file_end = .;
+  .bss (NOLOAD) : { dos_bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(4); dos_bss_end = .; }
+  dos_heap_start = .;
+  dos_heap_end = 0x10000 - dos_stack_size;
+  ASSERT(dos_heap_start + 0x1000 <= dos_heap_end, "TOLVEX.COM: too large for its 64 KiB segment")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gcc_except_table*) }
 }

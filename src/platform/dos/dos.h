@@ -71,8 +71,9 @@ constexpr uint16_t dos_console_out = 0x02;
 // calls, which the screen's output does not go through.
 void dos_check_break();
 
-// The handler given to plat_catch_ending_signals, or none yet.
-extern void (*dos_ending_handler)(int);
+// Ends the run as Ctrl-C does: through the handler given to
+// plat_catch_ending_signals, as SIGINT's number elsewhere.
+[[noreturn]] void dos_end_by_break();
 
 // The screen (screen.cpp): its mode, size and the colours under the cursor
 // at start; text drawn at the cursor, 7, 8, 10 and 13 acting, and 9 too

@@ -36,16 +36,17 @@ std::vector<std::string> plat_start(int, char**) {
     return args;
 }
 
-void (*dos_ending_handler)(int);
+static void (*ending_handler)(int);
 
-// Called from DOS's Ctrl-C handler, INT 23h, with the registers of the DOS
-// call that found the key: the program's own segment and stack. SIGINT's
-// number, as elsewhere.
-extern "C" void dos_on_break() {
-    if (dos_ending_handler != nullptr)
-        dos_ending_handler(2);
+void dos_end_by_break() {
+    if (ending_handler != nullptr)
+        ending_handler(2);
     plat_die_of_signal(2);
 }
+
+// Called from DOS's Ctrl-C handler, INT 23h, with the registers of the DOS
+// call that found the key: the program's own segment and stack.
+extern "C" void dos_on_break() { dos_end_by_break(); }
 
 extern "C" void dos_int23();
 __asm__(".section .text.dos_int23,\"ax\",@progbits\n"
@@ -61,7 +62,7 @@ __asm__(".section .text.dos_int23,\"ax\",@progbits\n"
 
 // DOS puts its own handler back when the program ends.
 void plat_catch_ending_signals(void (*handler)(int)) {
-    dos_ending_handler = handler;
+    ending_handler = handler;
     DosRegs r = {};
     r.ax = 0x2523;
     r.dx = near_address(reinterpret_cast<const void*>(&dos_int23));

@@ -211,13 +211,14 @@ int snprintf(char* out, size_t size, const char* f, ...) {
     return n;
 }
 
-// Static objects are never destroyed: the program ends through DOS.
-void* __dso_handle;
-int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+// Static objects are never destroyed: the program ends through DOS. The
+// names are the C++ ABI's.
+void* __dso_handle;                                            // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // The linker's marks around the heap (com.ld).
-extern char __heap_start[];
-extern char __heap_end[];
+extern char dos_heap_start[];
+extern char dos_heap_end[];
 
 }  // extern "C"
 
@@ -235,12 +236,13 @@ static HeapBlock* heap_next(HeapBlock* b) {
     return reinterpret_cast<HeapBlock*>(reinterpret_cast<char*>(b) + b->size);
 }
 
-static HeapBlock* heap_top() { return reinterpret_cast<HeapBlock*>(__heap_end); }
+static HeapBlock* heap_top() { return reinterpret_cast<HeapBlock*>(dos_heap_end); }
 
 static void* heap_take(size_t n) {
     if (heap_first == nullptr) {
-        heap_first = reinterpret_cast<HeapBlock*>(__heap_start);
-        heap_first->size = static_cast<uint16_t>(__heap_end - __heap_start);
+        heap_first = reinterpret_cast<HeapBlock*>(dos_heap_start);
+        heap_first->size = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_heap_end) -
+                                                 reinterpret_cast<uintptr_t>(dos_heap_start));
         heap_first->free = 1;
     }
     if (n > 0xF000)
@@ -284,8 +286,8 @@ void operator delete(void* p, size_t) noexcept { heap_give(p); }
 void operator delete[](void* p, size_t) noexcept { heap_give(p); }
 
 // What the C++ library would throw: a program fault, not a state to go on
-// from.
-namespace std {
+// from. The library calls these by their names in std.
+namespace std {  // NOLINT(cert-dcl58-cpp)
 [[noreturn]] static void dos_fault() { plat_exit(255); }
 void __throw_length_error(const char*) { dos_fault(); }
 void __throw_logic_error(const char*) { dos_fault(); }

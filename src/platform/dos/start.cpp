@@ -6,8 +6,8 @@
 #include <cstdint>
 
 extern "C" {
-extern void (*__init_array_start[])();
-extern void (*__init_array_end[])();
+extern void (*dos_init_start[])();
+extern void (*dos_init_end[])();
 void dos_start();
 }
 
@@ -28,8 +28,8 @@ __asm__(".section .text.start,\"ax\",@progbits\n"
         "1:\n"
         "  movl $0xFFFC, %esp\n"
         "  cld\n"
-        "  movw $__bss_start, %di\n"
-        "  movw $__bss_end, %cx\n"
+        "  movw $dos_bss_start, %di\n"
+        "  movw $dos_bss_end, %cx\n"
         "  subw %di, %cx\n"
         "  xorb %al, %al\n"
         "  rep stosb\n"
@@ -43,6 +43,6 @@ __asm__(".section .text.start,\"ax\",@progbits\n"
         ".text\n");
 
 void dos_start() {
-    for (void (**f)() = __init_array_start; f != __init_array_end; f++)
+    for (void (**f)() = dos_init_start; f != dos_init_end; f++)
         (*f)();
 }

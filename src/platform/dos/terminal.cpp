@@ -118,7 +118,5 @@ void dos_check_break() {
     if (none || (key != 0 && (key & 0xFF) != 3))
         return;
     __asm__ volatile("int $0x16" : "=a"(key) : "a"(uint16_t{0x0000}) : "cc");
-    if (dos_ending_handler != nullptr)
-        dos_ending_handler(2);
-    plat_die_of_signal(2);
+    dos_end_by_break();
 }
