@@ -49,6 +49,13 @@ inline uint16_t far_peek16(uint16_t seg, uint16_t off) {
     return v;
 }
 
+inline void far_poke8(uint16_t seg, uint16_t off, uint8_t v) {
+    __asm__ volatile("push %%es\n\tmov %[s], %%es\n\tmovb %[v], %%es:(%[o])\n\tpop %%es"
+                     :
+                     : [s] "r"(seg), [o] "r"(static_cast<uint32_t>(off)), [v] "q"(v)
+                     : "memory");
+}
+
 inline void far_poke16(uint16_t seg, uint16_t off, uint16_t v) {
     __asm__ volatile("push %%es\n\tmov %[s], %%es\n\tmovw %[v], %%es:(%[o])\n\tpop %%es"
                      :
@@ -66,14 +73,19 @@ constexpr uint16_t dos_is_device = 0x80;
 constexpr uint16_t dos_console_in = 0x01;
 constexpr uint16_t dos_console_out = 0x02;
 
-// Ctrl-C or Ctrl-Break waiting at the keyboard, outside a question, ends the
-// run as they do elsewhere: DOS itself looks only in its keyboard and screen
-// calls, which the screen's output does not go through.
+// Ctrl-C waiting at the keyboard, or Ctrl-Break pressed, outside a
+// question, ends the run as they do elsewhere: DOS itself looks only in its
+// keyboard and screen calls, which the screen's output does not go through.
 void dos_check_break();
 
-// Ends the run as Ctrl-C does: through the handler given to
-// plat_catch_ending_signals, as SIGINT's number elsewhere.
-[[noreturn]] void dos_end_by_break();
+// Ends the run as Ctrl-C (SIGINT's number elsewhere, 2) or Ctrl-Break
+// (SIGQUIT's, 3, as on Windows) does: through the handler given to
+// plat_catch_ending_signals.
+[[noreturn]] void dos_end_by_break(int sig);
+
+// The BIOS's Ctrl-Break flag, which it sets and never clears: cleared at
+// the start and after a question, where Ctrl-Break is a key like any other.
+void dos_clear_break_flag();
 
 // The screen (screen.cpp): its mode, size and the colours under the cursor
 // at start; text drawn at the cursor, 7, 8, 10 and 13 acting, and 9 too

@@ -38,15 +38,16 @@ std::vector<std::string> plat_start(int, char**) {
 
 static void (*ending_handler)(int);
 
-void dos_end_by_break() {
+void dos_end_by_break(int sig) {
     if (ending_handler != nullptr)
-        ending_handler(2);
-    plat_die_of_signal(2);
+        ending_handler(sig);
+    plat_die_of_signal(sig);
 }
 
 // Called from DOS's Ctrl-C handler, INT 23h, with the registers of the DOS
-// call that found the key: the program's own segment and stack.
-extern "C" void dos_on_break() { dos_end_by_break(); }
+// call that found the key: the program's own segment and stack. DOS does
+// not say which of the two keys it was.
+extern "C" void dos_on_break() { dos_end_by_break(2); }
 
 extern "C" void dos_int23();
 __asm__(".section .text.dos_int23,\"ax\",@progbits\n"
@@ -56,6 +57,7 @@ __asm__(".section .text.dos_int23,\"ax\",@progbits\n"
         "  pushw %cs\n"
         "  popw %es\n"
         "  cld\n"
+        "  movzwl %sp, %esp\n"
         "  calll dos_on_break\n"
         "  iret\n"
         ".text\n");
@@ -63,6 +65,7 @@ __asm__(".section .text.dos_int23,\"ax\",@progbits\n"
 // DOS puts its own handler back when the program ends.
 void plat_catch_ending_signals(void (*handler)(int)) {
     ending_handler = handler;
+    dos_clear_break_flag();
     DosRegs r = {};
     r.ax = 0x2523;
     r.dx = near_address(reinterpret_cast<const void*>(&dos_int23));

@@ -71,7 +71,9 @@ void plat_keys_begin() {
     }
 }
 
-void plat_keys_end() {}
+void plat_keys_end() { dos_clear_break_flag(); }
+
+void dos_clear_break_flag() { far_poke8(0x40, 0x71, 0); }
 
 bool plat_question_hidden() { return keys_from_console && !on_screen(err_info); }
 
@@ -108,15 +110,20 @@ int plat_read_key() {
 // Nothing of the console's state is changed.
 void plat_terminal_restore() {}
 
-// The BIOS's keyboard buffer: Ctrl-C comes as the character 3, Ctrl-Break
-// as the word 0. Only such a key is taken from it; any other stays for the
-// question, which drops keys typed ahead of it anyway.
+// Ctrl-Break sets the BIOS's flag (and may leave the word 0 in its
+// keyboard buffer); Ctrl-C comes as the character 3 there. Only such a key
+// is taken from the buffer; any other stays for the question, which drops
+// keys typed ahead of it anyway.
 void dos_check_break() {
+    if ((far_peek8(0x40, 0x71) & 0x80) != 0) {
+        dos_clear_break_flag();
+        dos_end_by_break(3);
+    }
     uint16_t key;
     uint8_t none;
     __asm__ volatile("int $0x16\n\tsetz %[z]" : "=a"(key), [z] "=qm"(none) : "a"(uint16_t{0x0100}) : "cc");
     if (none || (key != 0 && (key & 0xFF) != 3))
         return;
     __asm__ volatile("int $0x16" : "=a"(key) : "a"(uint16_t{0x0000}) : "cc");
-    dos_end_by_break();
+    dos_end_by_break(key == 0 ? 3 : 2);
 }
