@@ -28,6 +28,11 @@ printf 'old README\r\n' > "$q/README.TXT"
 printf 'old KEEP\r\n' > "$q/KEEP.TXT"
 "$top/build/mkpack" "$q/Q.MOX" 'README.TXT'="$w/readme" "$(printf 'G\001\012\015.TXT')"="$w/glyphs" \
   'KEEP.TXT'="$w/keep"
+# The run starts on two rows of yellow on blue, painted through DOSBox's
+# ANSI driver, with the cursor at the start of the second: the program draws
+# in those colours, and a row scrolled in is blanked in them.
+printf '@ECHO OFF\r\nCLS\r\nECHO \033[1;33;44m%79s\033[0m\r\nECHO \033[1;33;44m%79s\033[0m\r\nECHO \033[2A\r\nTOLVEX.COM Q.MOX\r\n' \
+  "" "" > "$q/Q.BAT"
 
 # keys_run DIR COMMAND SCREENSHOT KEYS...: COMMAND in DOSBox in DIR, then
 # EL.BAT writes its status to ST.EL; the keys are typed 4 s after DOSBox's
@@ -64,7 +69,7 @@ EOS
 }
 
 echo "== the question, in DOSBox under Xvfb"
-keys_run "$q" "TOLVEX.COM Q.MOX" "$shot" x F1 ctrl+c s wait ctrl+c n
+keys_run "$q" "CALL Q.BAT" "$shot" x F1 ctrl+c s wait ctrl+c n
 
 fail=0
 [ "$(tr -d '\r\n ' < "$q/ST.EL" 2>/dev/null)" = 0 ] || { echo "FAIL question: status $(cat "$q/ST.EL" 2>/dev/null)" >&2; fail=1; }

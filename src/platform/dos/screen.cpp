@@ -67,6 +67,8 @@ void screen_draw(const char* p, size_t n, bool tabs) {
     uint8_t col = static_cast<uint8_t>(r.dx);
     if (row >= rows)
         row = static_cast<uint8_t>(rows - 1);
+    if (col >= columns)
+        col = static_cast<uint8_t>(columns - 1);
     auto down = [&]() {
         if (row + 1 < rows) {
             row++;
