@@ -9,8 +9,8 @@ void finish_close() {
     plat_close_files();
 }
 
-// Only async-signal-safe steps: the terminal put back and what standard
-// output holds written out, then the program dies of the signal; the
+// Only async-signal-safe steps: the terminal put back and what the console
+// and standard output hold written out, then the program dies of the signal; the
 // system closes the files, which keep what was written.
 static void on_ending_signal(int sig) {
     plat_terminal_restore();

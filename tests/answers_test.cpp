@@ -234,10 +234,9 @@ TEST(QuestionOnScreen, StandardErrorRedirectedTheTerminalShowsItToo) {
     ASSERT_TRUE(pty_raw(r, true));
     pty_type(r, "s");
     EXPECT_EQ(pty_finish(r), 0);
-    // After the question the cursor is at the left edge, so the result line
-    // covers the entry's one progress line, which is left out.
     EXPECT_EQ(r.seen, "\r\x1b" "D" + question_shown(path) + "\r\x1b" "D" + square +
-                          " UnPacked " + right30(path) + "    (3 bytes)   \r\x1b" "D");
+                          " UnPacking " + path + " ... 3\r" + square + " UnPacked " +
+                          right30(path) + "    (3 bytes)   \r\x1b" "D");
     EXPECT_EQ(read_file(log), question(path) + head(f) + "\xFE Tolvex: 1 file(s) processed.\r\n");
     EXPECT_EQ(read_file(path), "new");
 

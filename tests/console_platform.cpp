@@ -4,7 +4,6 @@
 
 std::string fake_screen;
 size_t fake_draws;
-size_t fake_columns = 80;
 
 void plat_channels_open() {}
 bool plat_is_terminal(PlatChannel) { return true; }
@@ -15,6 +14,5 @@ void plat_draw(PlatChannel, const char* utf8, size_t n) {
     fake_draws++;
 }
 
-size_t plat_console_columns() { return fake_columns; }
 void plat_log_stdout(const char*, size_t) {}
 void plat_channels_close() {}

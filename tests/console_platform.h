@@ -8,4 +8,3 @@
 
 extern std::string fake_screen;   // every byte drawn, in order
 extern size_t fake_draws;         // the writes that drew them
-extern size_t fake_columns;       // the width the console reports, 0 for none

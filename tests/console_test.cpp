@@ -1,8 +1,8 @@
-// The direct console's progress lines, write by write: a line is left out
-// of a write only where the screen after that write is the same as if every
-// line had been drawn. The channels run here on a screen of their own
-// (console_platform.cpp), where the test tells the console's width and
-// keeps every byte drawn.
+// The direct console's progress lines, write by write: every line is sent,
+// in order, a run's lines in one write, and the last run's with the
+// result line. The channels run here on a screen of their own
+// (console_platform.cpp), which keeps every byte drawn and counts the
+// writes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "console/channels.h"
 #include "console/render.h"
 #include "console_platform.h"
-#include "screen.h"
 
 namespace {
 
@@ -32,9 +31,8 @@ std::string glyphs(const std::string& name) {
     return out;
 }
 
-// What the screen is sent when every line goes out as it comes: the
-// console's text, and standard output's with each of its own line feeds as
-// CR LF.
+// What the screen is sent when every line goes out: the console's text,
+// and standard output's with each of its own line feeds as CR LF.
 struct EveryLine {
     std::string bytes;
     std::string head;
@@ -53,17 +51,11 @@ struct EveryLine {
 
 struct Console {
     EveryLine every;
-    ScreenModel model;
     Console() {
         channels_open();
         con_progress_flush();
         fake_screen.clear();
         fake_draws = 0;
-    }
-    void expect_same_screen(const std::string& where) {
-        EXPECT_EQ(screen_rows(fake_screen, model), screen_rows(every.bytes, model))
-            << where << "\nsent:\n" << screen_text(screen_rows(fake_screen, model))
-            << "every line:\n" << screen_text(screen_rows(every.bytes, model));
     }
     void head(const std::string& name) {
         con_progress_head("\xFE UnPacking %s ... ", name.c_str());
@@ -107,25 +99,22 @@ const std::vector<std::string> names = {
 
 }  // namespace
 
-TEST(ConsoleLines, EveryWriteLeavesTheScreenEveryLineWould) {
+TEST(ConsoleLines, EveryLineIsSentInOrderAndARunTakesOneWrite) {
     std::mt19937 rng(1729);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    const size_t widths[] = {0, 12, 20, 40, 79, 80, 200};
-    for (int round = 0; round < 400; round++) {
+    for (int round = 0; round < 200; round++) {
         Console r;
-        fake_columns = widths[pick(7)];
-        r.model.cols = fake_columns == 0 ? 80 : static_cast<int>(fake_columns);
-        r.model.rows = 6;
-        r.model.wide_glyphs = pick(2) == 0;
-        r.model.wrap_at_once = pick(2) == 0;
         std::string where = "round " + std::to_string(round);
-        if (pick(3) == 0)
-            r.out("typed ahead");  // the cursor away from the left edge
+        size_t writes = 0;
+        if (pick(3) == 0) {
+            r.out("typed ahead");
+            writes++;
+        }
         for (int entry = 0, entries = 1 + static_cast<int>(pick(4)); entry < entries; entry++) {
             const std::string& name = names[pick(names.size())];
             if (pick(4) == 0) {
                 r.unable(name);
-                r.expect_same_screen(where + ", a message");
+                writes++;
             }
             r.head(name);
             unsigned long total = 0;
@@ -134,58 +123,48 @@ TEST(ConsoleLines, EveryWriteLeavesTheScreenEveryLineWould) {
                     total += run + 1 == runs && line + 1 == lines ? 1 + pick(16000) : 16000;
                     r.progress(total);
                 }
-                if (run + 1 < runs) {
+                if (run + 1 < runs)
                     con_progress_flush();
-                    r.expect_same_screen(where + ", after a run");
-                }
+                writes++;  // the last run's with the result line
             }
             r.result(name, total);
-            r.expect_same_screen(where + ", after the result line");
         }
+        EXPECT_EQ(fake_screen, r.every.bytes) << where;
+        EXPECT_EQ(fake_draws, writes) << where;
     }
 }
 
-TEST(ConsoleLines, OnlyTheLinesLeftInSightAreSent) {
-    fake_columns = 80;
+TEST(ConsoleLines, TheLinesGoOutWithTheirResultLineOrAtTheEnd) {
     Console r;
-    // Where the cursor may stand anywhere, the first line is drawn; a run's
-    // lines then take one line, its last, and the last run's line gives way
-    // to the result line.
-    r.out("? ");
-    fake_screen.clear();
-    r.head("out/BIG.BIN");
-    unsigned long total = 0;
-    for (int run = 0; run < 3; run++) {
-        for (int line = 0; line < 131; line++)
-            r.progress(total += 16000);
-        if (run < 2)
-            con_progress_flush();
-    }
-    r.result("out/BIG.BIN", total);
-    std::string line = "\u25A0 UnPacking out/BIG.BIN ... ";
-    EXPECT_EQ(fake_screen, line + "16000\r" + line + "2096000\r" + line + "4192000\r" +
-                               "\u25A0 UnPacked                    out/BIG.BIN    (6288000 bytes)"
-                               "   \r\n");
+    // A small entry, in one run: its line and its result line in one write.
+    r.head("out/A");
+    r.progress(1024);
+    r.result("out/A", 1024);
+    EXPECT_EQ(fake_draws, 1u);
+    EXPECT_EQ(fake_screen, "\u25A0 UnPacking out/A ... 1024\r"
+                           "\u25A0 UnPacked                          out/A    (1024 bytes)   \r\n");
 
-    // Small entries, each in one run: one write each, its result line alone.
-    size_t draws = fake_draws;
+    // Lines still held when the program ends go out with standard output's
+    // text, as a signal's handler sends them.
     fake_screen.clear();
-    for (const char* name : {"out/A", "out/B"}) {
-        r.head(name);
-        r.progress(1024);
-        r.result(name, 1024);
-    }
-    EXPECT_EQ(fake_draws - draws, 2u);
-    EXPECT_EQ(fake_screen, "\u25A0 UnPacked                          out/A    (1024 bytes)   \r\n"
-                           "\u25A0 UnPacked                          out/B    (1024 bytes)   \r\n");
-
-    // A console whose width is not known gets every line.
-    fake_columns = 0;
-    fake_screen.clear();
-    r.head("out/C");
+    r.head("out/B");
     r.progress(16000);
     r.progress(16001);
-    r.result("out/C", 16001);
-    EXPECT_EQ(fake_screen, "\u25A0 UnPacking out/C ... 16000\r\u25A0 UnPacking out/C ... 16001\r"
-                           "\u25A0 UnPacked                          out/C    (16001 bytes)   \r\n");
+    EXPECT_EQ(fake_screen, "");
+    channels_flush();
+    EXPECT_EQ(fake_screen, "\u25A0 UnPacking out/B ... 16000\r\u25A0 UnPacking out/B ... 16001\r");
+    channels_flush();
+    EXPECT_EQ(fake_screen, "\u25A0 UnPacking out/B ... 16000\r\u25A0 UnPacking out/B ... 16001\r");
+
+    // More lines than the buffer holds: they go out in order, a buffer at a
+    // time; a head longer than the buffer, on its own.
+    for (const std::string& name : {std::string("out/MANY"), "out/" + std::string(20000, 'W')}) {
+        Console m;
+        m.head(name);
+        unsigned long total = 0;
+        for (int line = 0; line < 1000; line++)
+            m.progress(total += 16000);
+        m.result(name, total);
+        EXPECT_EQ(fake_screen, m.every.bytes) << name.size();
+    }
 }

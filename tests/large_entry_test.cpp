@@ -1,8 +1,8 @@
 // Entries larger than one read of the pack: the data comes through in runs
 // of many blocks, and a block may begin in one run and end in the next.
 // What the person sees must not show it: one progress line per block of
-// 16,000 bytes, counted from the start of the entry's data, of which a write
-// leaves out those that a later line of the same write covers.
+// 16,000 bytes, counted from the start of the entry's data, every one sent
+// to the terminal.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,7 +15,6 @@
 
 #include "pack/stream.h"
 #include "packwriter.h"
-#include "screen.h"
 #include "support.h"
 
 static const std::string square = "\u25A0";
@@ -29,37 +28,6 @@ static std::string pattern(size_t n, unsigned seed) {
 
 static std::string right30(const std::string& path) {
     return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
-}
-
-// The lines of the console's bytes, each up to its carriage return.
-static std::vector<std::string> lines_of(std::string bytes) {
-    std::vector<std::string> lines;
-    for (size_t at; (at = bytes.find("\x1b" "D")) != std::string::npos;)
-        bytes.erase(at, 2);
-    for (size_t from = 0, cr; (cr = bytes.find('\r', from)) != std::string::npos; from = cr + 1)
-        lines.push_back(bytes.substr(from, cr + 1 - from));
-    return lines;
-}
-
-// What the console was sent against every line the entries have: the same
-// screen, and lines of those alone, in their order; with a bound, at most
-// that many progress lines.
-static void expect_same_screen(const std::string& seen, const std::string& every,
-                               size_t most_progress_lines = 0) {
-    EXPECT_EQ(screen_rows(seen), screen_rows(every)) << screen_text(screen_rows(seen));
-    std::vector<std::string> all = lines_of(every);
-    size_t j = 0;
-    size_t progress = 0;
-    for (const std::string& line : lines_of(seen)) {
-        while (j < all.size() && all[j] != line)
-            j++;
-        EXPECT_LT(j, all.size()) << "not one of the lines, or out of order: " << line;
-        j++;
-        progress += line.find(" UnPacking ") != std::string::npos;
-    }
-    if (most_progress_lines > 0) {
-        EXPECT_LE(progress, most_progress_lines);
-    }
 }
 
 // Every progress line an entry of `passed` bytes has, then its result.
@@ -101,17 +69,13 @@ TEST(LargeEntries, EveryBlockGetsItsProgressLineAcrossReads) {
     std::string expected;
     for (const PackEntry& e : entries)
         expected += console_lines(d.dest + "/" + e.stored_name, e.data.size());
-    // A run's lines take one write, of which only the last stays in sight
-    // (and the very first line, drawn wherever the cursor stood): no more
-    // lines than reads of the pack and one.
-    expect_same_screen(r.seen, expected, read_file(pack).size() / pack_buffer_size + 2);
+    EXPECT_EQ(r.seen, expected);
     for (const PackEntry& e : entries)
         EXPECT_EQ(read_file(d.dest + "/" + e.stored_name), e.data) << e.stored_name;
 }
 
 TEST(LargeEntries, LinesTooLongForTheTerminalAreAllSent) {
-    // On 40 columns each line takes two rows, so none is drawn over whole
-    // by the next: every one is sent, as it comes.
+    // On 40 columns each line takes two rows.
     Dirs d = dirs();
     std::string pack = d.dir + "/big.mox";
     write_file(pack, make_pack("", "TESTER", {{"WIDE.BIN", pattern(40000, 9)}}));
@@ -147,8 +111,8 @@ TEST(LargeEntries, APackFromAPipeInSmallPiecesComesOutTheSame) {
     PtyRun r = pty_start({fifo, d.dest}, "", log);
     EXPECT_EQ(pty_finish(r), 0);
     waitpid(writer, nullptr, 0);
-    expect_same_screen(r.seen, console_lines(d.dest + "/A.BIN", 300007) +
-                                   console_lines(d.dest + "/B.BIN", 20));
+    EXPECT_EQ(r.seen, console_lines(d.dest + "/A.BIN", 300007) +
+                          console_lines(d.dest + "/B.BIN", 20));
     EXPECT_EQ(read_file(d.dest + "/A.BIN"), entries[0].data);
     EXPECT_EQ(read_file(d.dest + "/B.BIN"), entries[1].data);
 }
@@ -166,8 +130,7 @@ TEST(LargeEntries, APackCutShortInsideALargeEntry) {
         std::string log = d.dir + "/log";
         PtyRun r = pty_start({pack, d.dest}, "", log);
         EXPECT_EQ(pty_finish(r), 3);
-        expect_same_screen(r.seen, console_lines(d.dest + "/CUT.BIN", present),
-                           bytes.size() / pack_buffer_size + 2);
+        EXPECT_EQ(r.seen, console_lines(d.dest + "/CUT.BIN", present));
         EXPECT_EQ(read_file(d.dest + "/CUT.BIN"), data.substr(0, present));
         EXPECT_NE(read_file(log).find("\xFE Unexpected end of pack: " + d.dest + "/CUT.BIN has " +
                                       std::to_string(present) + " of " +
@@ -200,8 +163,7 @@ TEST(LargeEntries, AWriteFailureLateInALargeEntryEndsTheRunWithFive) {
     std::string lines;
     for (size_t t = 16000; t <= limit; t += 16000)
         lines += square + " UnPacking " + path + " ... " + std::to_string(t) + "\r";
-    expect_same_screen(r.seen, lines);
-    EXPECT_EQ(lines_of(r.seen).back(), lines_of(lines).back()) << "the last whole block's line";
+    EXPECT_EQ(r.seen, lines) << "up to the last whole block's line";
     EXPECT_EQ(read_file(path), data.substr(0, limit));
     std::string out = read_file(log);
     EXPECT_EQ(out.substr(out.find("\xFE Extracting")),

@@ -3,13 +3,14 @@
 // result lines, and code page 437 drawn as UTF-8.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "packwriter.h"
-#include "screen.h"
 #include "support.h"
 
 static const std::string square = "\u25A0";
@@ -74,26 +75,72 @@ TEST(Terminal, QuestionTakesKeysWithoutEchoAndPutsTheModeBack) {
               std::string::npos);
 }
 
-TEST(Terminal, ProgressAfterEveryBlockThenTheResultLine) {
-    std::string data(16001, 'd');
-    TermFixture f = term_pack("", {{"BIG", data}, {"NONE", ""}});
-    PtyRun r = pty_start({f.pack, f.dest}, "");
-    EXPECT_EQ(pty_finish(r), 0);
-    std::string path = f.dest + "/BIG";
-    std::string line = square + " UnPacking " + path + " ... ";
-    std::string result = square + " UnPacked " + right30(path) + "    (16001 bytes)   \r\x1b" "D";
-    // Both blocks came in one read: the second's line, 16001, goes out in
-    // the same write as the result line, which covers it, and is left out.
-    size_t at = r.seen.find(line + "16000\r" + result);
-    ASSERT_NE(at, std::string::npos) << r.seen;
-    std::string every = r.seen;
-    every.insert(at + line.size() + 6, line + "16001\r");
-    EXPECT_EQ(screen_rows(r.seen), screen_rows(every));
-    // No progress for an empty entry, just its result with 0 bytes.
-    std::string none = f.dest + "/NONE";
-    EXPECT_NE(r.seen.find("\x1b" "D" + square + " UnPacked " + right30(none) + "    (0 bytes)   \r\x1b" "D"),
-              std::string::npos);
-    EXPECT_EQ(read_file(path), data);
+// The progress lines in the bytes the terminal was sent, in order, each up
+// to its carriage return.
+static std::vector<std::string> progress_lines(const std::string& seen) {
+    std::vector<std::string> lines;
+    const std::string head = square + " UnPacking ";
+    for (size_t at = seen.find(head); at != std::string::npos; at = seen.find(head, at + 1)) {
+        size_t cr = seen.find('\r', at);
+        lines.push_back(seen.substr(at, cr == std::string::npos ? cr : cr + 1 - at));
+    }
+    return lines;
+}
+
+// The lines an entry of n bytes written to the path has: one per block of
+// up to 16,000 bytes passed, the last with the whole size.
+static std::vector<std::string> block_lines(const std::string& path, size_t n) {
+    std::vector<std::string> lines;
+    for (size_t t = 16000; t < n + 16000; t += 16000)
+        lines.push_back(square + " UnPacking " + path + " ... " + std::to_string(t < n ? t : n) +
+                        "\r");
+    return lines;
+}
+
+TEST(Terminal, EveryProgressLineReachesTheTerminalThenTheResultLine) {
+    std::vector<PackEntry> small;
+    for (int i = 0; i < 300; i++)
+        small.push_back({"F" + std::to_string(i), std::string(1000, 's')});
+    small.push_back({"LAST", std::string(16000, 'l')});
+    struct {
+        const char* what;
+        std::vector<PackEntry> entries;
+        const char* kept;  // an entry already on disk, answered "n"
+    } cases[] = {
+        {"an empty entry, then one block", {{"EMPTY", ""}, {"ONE", std::string(16000, 'o')}}, ""},
+        {"one byte more than a block", {{"TWO", std::string(16001, 't')}}, ""},
+        {"an entry of several reads", {{"BIG", std::string(5000000, 'b')}}, ""},
+        {"many small entries", small, ""},
+        {"a skipped entry, then one written",
+         {{"KEPT", std::string(40000, 'k')}, {"AFTER", std::string(20000, 'a')}}, "KEPT"},
+    };
+    for (auto& c : cases) {
+        TermFixture f = term_pack("", c.entries);
+        if (*c.kept != '\0')
+            write_file(f.dest + "/" + c.kept, "old");
+        PtyRun r = pty_start({f.pack, f.dest}, "", f.dir + "/log");
+        if (*c.kept != '\0') {
+            ASSERT_TRUE(pty_wait_for(r, asked)) << c.what;
+            pty_type(r, "n");
+        }
+        EXPECT_EQ(pty_finish(r, 30000), 0) << c.what;
+        std::vector<std::string> want;
+        for (const PackEntry& e : c.entries) {
+            std::string path = f.dest + "/" + e.stored_name;
+            bool kept = e.stored_name == c.kept;
+            std::vector<std::string> lines;
+            if (!kept)
+                lines = block_lines(path, e.data.size());
+            want.insert(want.end(), lines.begin(), lines.end());
+            // The result line right after the last progress line.
+            std::string result = square + (kept ? " Skipped " : " UnPacked ") + right30(path) +
+                                 "    (" + std::to_string(e.data.size()) + " bytes)   \r\x1b" "D";
+            EXPECT_NE(r.seen.find((lines.empty() ? "" : lines.back()) + result), std::string::npos)
+                << c.what << ": " << result;
+            EXPECT_EQ(read_file(path), kept ? "old" : e.data) << c.what;
+        }
+        EXPECT_EQ(progress_lines(r.seen), want) << c.what;
+    }
 }
 
 TEST(Terminal, ConsoleLinesStayWhenOutputIsRedirected) {
@@ -139,5 +186,36 @@ TEST(Terminal, EndedBySignalAtTheQuestionTheModeIsPutBack) {
         EXPECT_EQ(pty_finish(r), 128 + sig);
         EXPECT_EQ(local_modes(r), before) << sig;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "old");
+    }
+}
+
+TEST(Terminal, EndedBySignalTheConsoleSendsTheLinesItHolds) {
+#ifdef TOLVEX_STATIC_PROGRAM
+    GTEST_SKIP() << "tolvex is linked statically: it loads no library, a preloaded one neither";
+#endif
+    // The signal comes as the entry's file is closed, after its data and
+    // before its result line: its progress lines are held for that line.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TermFixture f = term_pack("", {{"BIG", std::string(40000, 'b')}});
+        char dest[PATH_MAX];
+        ASSERT_NE(realpath(f.dest.c_str(), dest), nullptr);
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string asan_before = asan != nullptr ? asan : "";
+        setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
+        setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
+        setenv("END_AT_CLOSE", (std::string(dest) + "/BIG").c_str(), 1);
+        setenv("END_SIGNAL", std::to_string(sig).c_str(), 1);
+        PtyRun r = pty_start({f.pack, f.dest}, "", f.dir + "/log");
+        unsetenv("LD_PRELOAD");
+        unsetenv("END_AT_CLOSE");
+        unsetenv("END_SIGNAL");
+        if (asan != nullptr)
+            setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(pty_finish(r), 128 + sig);
+        EXPECT_EQ(progress_lines(r.seen), block_lines(f.dest + "/BIG", 40000)) << sig;
+        EXPECT_EQ(r.seen.find(" UnPacked "), std::string::npos) << sig;
+        EXPECT_EQ(read_file(f.dest + "/BIG"), std::string(40000, 'b')) << sig;
     }
 }

@@ -1,6 +1,7 @@
 #include "console/channels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -19,27 +20,11 @@ static char out_buf[512];
 static size_t out_fill;
 
 // Progress lines waiting for the direct console, and the rendered text
-// that comes before each line's count.
+// that comes before each line's count. A signal's handler writes out what
+// the buffer holds, so progress_fill counts only bytes already in place.
 static char progress_buf[plat_console_buffer];
 static size_t progress_fill;
 static std::string progress_text;
-
-// Whether the console's cursor is known to stand at the left edge: after a
-// carriage return of ours, and after nothing since that may have moved it.
-static bool con_at_left;
-
-// A line drawn from the left edge, of characters alone and narrower than
-// the console, stays on its row, and a later line that starts there and
-// reaches as far leaves the screen as if it had been drawn. So a waiting
-// progress line that the next one of the same head (a count as long or
-// longer) or the next text would cover is not sent: progress_spare is where
-// it starts in the buffer, or no_line.
-constexpr size_t no_line = static_cast<size_t>(-1);
-static size_t progress_spare = no_line;
-static size_t progress_spare_columns;  // the most columns it may take
-static size_t head_columns;            // the same for the head
-static bool head_plain;                // no control byte in it
-static size_t con_columns;  // the console's width, asked again with each write
 
 void channels_open() {
     plat_channels_open();
@@ -48,15 +33,21 @@ void channels_open() {
     con_open = plat_is_terminal(plat_console);
 }
 
-void channels_flush() {
+static void out_flush() {
     if (out_fill > 0) {
         plat_write(plat_stdout, out_buf, out_fill);
         out_fill = 0;
     }
 }
 
-void channels_close() {
+// Standard output holds text only when it is redirected, off the screen,
+// so the two go out in either order.
+void channels_flush() {
     con_progress_flush();
+    out_flush();
+}
+
+void channels_close() {
     channels_flush();
     plat_channels_close();
     con_open = false;
@@ -64,7 +55,7 @@ void channels_close() {
 
 static void put_buffered(char c) {
     if (out_fill == sizeof out_buf)
-        channels_flush();
+        out_flush();
     out_buf[out_fill++] = c;
 }
 
@@ -77,9 +68,6 @@ static void put_buffered(char c) {
 static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
                      const char* in_name = nullptr) {
     con_progress_flush();
-    bool ends_line = n > 0 && s[n - 1] == '\n' && (in_name == nullptr || in_name[n - 1] == 0);
-    if (tty && !ends_line)
-        con_at_left = false;  // the same terminal may leave its cursor anywhere
     char crlf[2 * 256];
     char named[sizeof crlf];  // 1: a name's byte, 2: the CR before a name's LF
     char shown[render_room(sizeof crlf)];
@@ -259,40 +247,23 @@ static std::string console_rendering(const char* s, size_t n, const char* in_nam
     return shown;
 }
 
-static void console_draw(const char* p, size_t n) {
-    if (n == 0)
-        return;
-    plat_draw(plat_console, p, n);
-    con_at_left = p[n - 1] == '\r' || (n > 1 && p[n - 1] == '\n' && p[n - 2] == '\r');
-    con_columns = plat_console_columns();
+// Adds rendered text to what the console holds, whole before it counts.
+static void hold(const char* p, size_t n) {
+    memcpy(progress_buf + progress_fill, p, n);
+    std::atomic_signal_fence(std::memory_order_release);
+    progress_fill += n;
 }
 
-// How many characters rendered text draws before its first control byte:
-// at least that many columns.
-static size_t leading_characters(const std::string& shown) {
-    size_t count = 0;
-    for (unsigned char b : shown) {
-        if (b < 0x20)
-            break;
-        if (b < 0x80 || b >= 0xC0)
-            count++;
-    }
-    return count;
-}
-
-// Rendered text for the console, with the lines still waiting, in one
-// write; a waiting line the text draws over whole is not sent.
+// Rendered text for the console, after the lines still waiting, in one
+// write when it fits.
 static void con_shown(const std::string& shown) {
-    if (progress_spare != no_line && leading_characters(shown) >= progress_spare_columns)
-        progress_fill = progress_spare;
     if (progress_fill + shown.size() <= sizeof progress_buf) {
-        shown.copy(progress_buf + progress_fill, shown.size());
-        progress_fill += shown.size();
+        hold(shown.data(), shown.size());
         con_progress_flush();
         return;
     }
     con_progress_flush();
-    console_draw(shown.data(), shown.size());
+    plat_draw(plat_console, shown.data(), shown.size());
 }
 
 void con_text(const char* s, size_t n) {
@@ -321,25 +292,11 @@ void con_progress_head(const char* fmt, ...) {
     format(&m, fmt, ap);
     va_end(ap);
     progress_text = console_rendering(m.text.data(), m.text.size(), m.in_name.data());
-    // A character other than ASCII may take two columns.
-    head_columns = 0;
-    head_plain = true;
-    con_columns = plat_console_columns();
-    for (unsigned char b : progress_text) {
-        if (b < 0x20)
-            head_plain = false;
-        else if (b < 0x80)
-            head_columns++;
-        else if (b >= 0xC0)
-            head_columns += 2;
-    }
-    progress_spare = no_line;
 }
 
 void con_progress_flush() {
-    progress_spare = no_line;
     if (progress_fill > 0) {
-        console_draw(progress_buf, progress_fill);
+        plat_draw(plat_console, progress_buf, progress_fill);
         progress_fill = 0;
     }
 }
@@ -358,24 +315,17 @@ void con_progress(unsigned long count) {
     } while (count > 0);
     size_t tail_len = sizeof tail - at;
     size_t line = progress_text.size() + tail_len;
-    size_t columns = head_columns + tail_len - 1;
-    if (progress_spare != no_line && columns >= progress_spare_columns)
-        progress_fill = progress_spare;  // this line is drawn over it
     if (progress_fill + line > sizeof progress_buf)
         con_progress_flush();
     if (line > sizeof progress_buf) {
         // A head longer than the whole buffer goes out on its own.
-        console_draw(progress_text.data(), progress_text.size());
-        console_draw(tail + at, tail_len);
+        plat_draw(plat_console, progress_text.data(), progress_text.size());
+        plat_draw(plat_console, tail + at, tail_len);
         return;
     }
-    bool from_left = progress_fill > 0 || con_at_left;  // after a line's carriage return
-    size_t start = progress_fill;
-    progress_text.copy(progress_buf + progress_fill, progress_text.size());
-    memcpy(progress_buf + progress_fill + progress_text.size(), tail + at, tail_len);
+    char* to = progress_buf + progress_fill;
+    progress_text.copy(to, progress_text.size());
+    memcpy(to + progress_text.size(), tail + at, tail_len);
+    std::atomic_signal_fence(std::memory_order_release);  // whole before it counts
     progress_fill += line;
-    if (from_left && head_plain && columns < con_columns) {
-        progress_spare = start;
-        progress_spare_columns = columns;
-    }
 }

@@ -37,14 +37,13 @@ void con_text(const char* s, size_t n);
 // is formatted and rendered once, then each line is that text, the count and
 // a carriage return. The lines are collected and written out together by
 // con_progress_flush, or with the next text of any channel, which goes out
-// after them. A line that the next one of the same head, or the next console
-// text, would be drawn over whole on the screen is left out of that write,
-// so the screen after it is the same. Counts only grow. Without a direct
-// console nothing is formatted.
+// after them: every line reaches the console, in few writes. Without a
+// direct console nothing is formatted.
 void con_progress_head(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_progress(unsigned long count);
 void con_progress_flush();
 
-// Writes out what standard output holds. Safe in a signal handler.
+// Writes out what the direct console and standard output hold. Safe in a
+// signal handler: their text is formatted already.
 void channels_flush();
 void channels_close();

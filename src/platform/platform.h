@@ -142,11 +142,6 @@ constexpr char plat_glyph_escape = 0x1B;
 // log of it; the others ignore it.
 void plat_log_stdout(const char* p, size_t n);
 
-// The direct console's width in columns, 0 when it can't be known: a line
-// of characters narrower than this stays on its row. Asked of the system at
-// most every 50 ms, so as cheap as a look at the clock.
-size_t plat_console_columns();
-
 void plat_channels_close();
 
 // ---- The keyboard

@@ -262,6 +262,27 @@ TEST(WineConsole, ResultLinesOnTheScreenWithOutputRedirected) {
     EXPECT_EQ(list_dir(f.dest), (std::vector<std::string>{"A.TXT", "AB\u25D8C\u25D9DE"}));
 }
 
+// Every progress line reaches the screen, one per block of 16,000 bytes,
+// the last with the whole size, each drawn before the next is drawn over
+// it: the terminal receives each one.
+TEST(WineConsole, EveryProgressLineReachesTheScreen) {
+    ConsoleFixture f = console_pack("", {{"BIG.BIN", std::string(80001, 'b')}});
+    PtyRun r = pty_start({"test.mox", "out"}, f.dir, f.dir + "/log");
+    EXPECT_EQ(pty_finish(r, 20000), 0);
+    std::vector<std::string> counts;
+    const std::string line = square + " UnPacking out\\BIG.BIN ... ";
+    for (size_t at = r.seen.find(line); at != std::string::npos; at = r.seen.find(line, at + 1)) {
+        size_t from = at + line.size();
+        counts.push_back(r.seen.substr(from, r.seen.find_first_not_of("0123456789", from) - from));
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{"16000", "32000", "48000", "64000", "80000", "80001"}))
+        << r.seen;
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_EQ(rows, (std::vector<std::string>{square + " UnPacked " + right30("out\\BIG.BIN") +
+                                              "    (80001 bytes)"}))
+        << all_rows(rows);
+}
+
 // Standard output on the console: code page 437 drawn as its glyphs, an
 // escape byte of the comment as the arrow, so nothing clears the screen or
 // changes colour.

@@ -164,6 +164,28 @@ export function zipCases(kind) {
       assert.equal(big.data.length, 64 << 20);  // the first entry's, kept
     });
 
+    it('gives the screen every progress line of an entry of several blocks', async () => {
+      const page = p.page;
+      // What the page's screen is given, kept as it comes.
+      await page.evaluate(() => {
+        window.screenGot = '';
+        window.screenWrite = term.write;
+        term.write = (data, done) => {
+          window.screenGot += data;
+          return window.screenWrite.call(term, data, done);
+        };
+      });
+      assert.equal(await runToEnd(page, t.fixture('blocks.mox')), 'Status 0: every entry processed.');
+      const got = await page.evaluate(() => {
+        term.write = window.screenWrite;
+        return window.screenGot;
+      });
+      const counts = [...got.matchAll(/■ UnPacking blocks\/BLOCKS\.BIN \.\.\. (\d+)\r/g)].map((m) => m[1]);
+      assert.deepEqual(counts, ['16000', '32000', '48000', '64000', '80000', '80001']);
+      const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 1 file(s) processed.'));
+      assert.ok(shown.includes(unpacked('blocks/BLOCKS.BIN', 80001)), shown.join('\n'));
+    });
+
     it('shows "not a pack" for a file that is not one', async () => {
       const page = p.page;
       assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'Status 6: not a pack.');

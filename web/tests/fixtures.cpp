@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
                              {"\x01SMILE\xDB.TXT", "smile"},
                              {"..", "parent"}})},
         {"notapack", "This is a text, not a pack.\r\n"},
+        // Five blocks of 16,000 bytes and one byte: six progress lines.
+        {"blocks", make_pack("", "TESTER", {{"BLOCKS.BIN", std::string(80001, 'b')}})},
         // An entry under the pack's own name, in another case.
         {"self", make_pack("", "TESTER", {{"SELF.MOX", "not the pack"}, {"AFTER.TXT", "after"}})},
     };

@@ -93,4 +93,3 @@ void dos_clear_break_flag();
 // plat_glyph_escape included.
 void screen_open();
 void screen_draw(const char* p, size_t n, bool tabs);
-size_t screen_columns();

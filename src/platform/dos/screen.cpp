@@ -39,8 +39,6 @@ void screen_open() {
         colours = 0x07;
 }
 
-size_t screen_columns() { return columns; }
-
 static void scroll_up() {
     DosRegs r = {};
     r.ax = 0x0601;

@@ -55,8 +55,6 @@ void plat_draw(PlatChannel c, const char* p, size_t n) {
 // Only the web edition keeps a log.
 void plat_log_stdout(const char*, size_t) {}
 
-size_t plat_console_columns() { return screen_columns(); }
-
 void plat_channels_close() {}
 
 // Keys from the keyboard, or from standard input where it is redirected to

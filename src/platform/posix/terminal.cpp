@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,8 +17,6 @@
 static bool out_tty;
 static bool err_tty;
 static int con_fd = -1;
-static size_t con_columns;  // as asked last, and when
-static long long columns_asked_ms = -1;
 
 static int fd_of(PlatChannel c) {
     return c == plat_stdout ? 1 : c == plat_stderr ? 2 : con_fd;
@@ -41,7 +38,6 @@ void plat_channels_open() {
     out_tty = isatty(1);
     err_tty = isatty(2);
     con_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    columns_asked_ms = -1;
 }
 
 bool plat_is_terminal(PlatChannel c) {
@@ -79,18 +75,6 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
         utf8 += used;
         n -= used;
     }
-}
-
-size_t plat_console_columns() {
-    struct timespec now;
-    (void)clock_gettime(CLOCK_MONOTONIC, &now);
-    long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (columns_asked_ms < 0 || ms - columns_asked_ms >= 50) {
-        columns_asked_ms = ms;
-        struct winsize ws;
-        con_columns = con_fd >= 0 && ioctl(con_fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
-    }
-    return con_columns;
 }
 
 // No log is kept: redirected, standard output is the log.

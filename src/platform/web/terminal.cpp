@@ -28,9 +28,6 @@ void plat_draw(PlatChannel, const char* utf8, size_t n) { web_draw(utf8, n); }
 
 void plat_log_stdout(const char* p, size_t n) { web_log(p, n); }
 
-// The page's screen is 80 columns wide, whatever the size of its font.
-size_t plat_console_columns() { return 80; }
-
 void plat_channels_close() {}
 
 // Only keys pressed once the question is asked reach the program: the page

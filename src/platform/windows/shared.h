@@ -10,6 +10,11 @@
 // U+FFFD.
 std::string win_utf8(const wchar_t* w, size_t n);
 std::wstring win_wide(const char* s, size_t n);
+// The same into the caller's buffer, with no memory taken from the heap
+// (a console event's handler draws while the program stands still, maybe
+// inside the heap's lock): as much of s as fits in room units (2 at
+// least). Returns the bytes of s taken, and their units in *made.
+size_t win_wide_into(const char* s, size_t n, wchar_t* to, size_t room, size_t* made);
 
 // A path as the file calls get it: absolute, with the \\?\ prefix that lifts
 // the length limit (\\?\UNC\ for a network path); a device's path as it is.

@@ -13,9 +13,6 @@ static HANDLE err_handle = INVALID_HANDLE_VALUE;
 static HANDLE con_handle = INVALID_HANDLE_VALUE;
 static bool out_tty;
 static bool err_tty;
-static size_t con_columns;  // as asked last, and when
-static ULONGLONG columns_asked_ms;
-static bool columns_asked;
 
 static bool is_console(HANDLE h) {
     DWORD mode;
@@ -38,7 +35,6 @@ void plat_channels_open() {
         (void)CloseHandle(con_handle);
         con_handle = INVALID_HANDLE_VALUE;
     }
-    columns_asked = false;
 }
 
 bool plat_is_terminal(PlatChannel c) {
@@ -58,16 +54,21 @@ void plat_write(PlatChannel c, const char* p, size_t n) {
     }
 }
 
-static void write_console(HANDLE h, const std::wstring& w) {
-    const wchar_t* p = w.data();
-    size_t n = w.size();
+static void write_console(HANDLE h, const char* utf8, size_t n) {
+    wchar_t wide[4096];
     while (n > 0) {
-        DWORD want = n > 0x4000 ? 0x4000 : static_cast<DWORD>(n);
-        DWORD wrote = 0;
-        if (!WriteConsoleW(h, p, want, &wrote, nullptr) || wrote == 0)
-            return;
-        p += wrote;
-        n -= wrote;
+        size_t made;
+        size_t used = win_wide_into(utf8, n, wide, sizeof wide / sizeof wide[0], &made);
+        utf8 += used;
+        n -= used;
+        const wchar_t* p = wide;
+        while (made > 0) {
+            DWORD wrote = 0;
+            if (!WriteConsoleW(h, p, static_cast<DWORD>(made), &wrote, nullptr) || wrote == 0)
+                return;  // nothing more can be shown there
+            p += wrote;
+            made -= wrote;
+        }
     }
 }
 
@@ -84,16 +85,25 @@ static bool cursor_of(HANDLE h, COORD* at) {
 // console; so is the direct console's line feed, which a console makes a
 // new line at the left edge: a new line, scrolling at the bottom, then
 // back to the column. Nothing written here is an escape sequence, so a
-// console with virtual-terminal processing on shows the same.
+// console with virtual-terminal processing on shows the same. A console
+// shows only where a write left it, so each line of the direct console
+// that a carriage return ends (a progress line) is a write of its own,
+// shown before the next one is drawn over it. No memory is taken from the
+// heap: a console event's handler draws too.
 void plat_draw(PlatChannel c, const char* utf8, size_t n) {
     HANDLE h = handle_of(c);
     size_t start = 0;
     for (size_t i = 0; i <= n; i++) {
+        if (i < n && utf8[i] == '\r' && c == plat_console) {
+            write_console(h, utf8 + start, i + 1 - start);
+            start = i + 1;
+            continue;
+        }
         bool moves = i < n && (utf8[i] == '\b' || (utf8[i] == '\n' && c == plat_console));
         if (i < n && !moves)
             continue;
         if (i > start)
-            write_console(h, win_wide(utf8 + start, i - start));
+            write_console(h, utf8 + start, i - start);
         start = i + 1;
         if (i == n)
             break;
@@ -106,7 +116,7 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
                 (void)SetConsoleCursorPosition(h, at);
             }
         } else {
-            write_console(h, L"\n");
+            write_console(h, "\n", 1);
             COORD below;
             if (cursor_of(h, &below)) {
                 below.X = at.X;
@@ -118,22 +128,6 @@ void plat_draw(PlatChannel c, const char* utf8, size_t n) {
 
 // No log is kept: redirected, standard output is the log.
 void plat_log_stdout(const char*, size_t) {}
-
-// A console wraps at the width of its buffer, which the window may show
-// only part of.
-size_t plat_console_columns() {
-    ULONGLONG ms = GetTickCount64();
-    if (!columns_asked || ms - columns_asked_ms >= 50) {
-        columns_asked = true;
-        columns_asked_ms = ms;
-        CONSOLE_SCREEN_BUFFER_INFO bi;
-        con_columns = con_handle != INVALID_HANDLE_VALUE &&
-                              GetConsoleScreenBufferInfo(con_handle, &bi) && bi.dwSize.X > 0
-                          ? static_cast<size_t>(bi.dwSize.X)
-                          : 0;
-    }
-    return con_columns;
-}
 
 void plat_channels_close() {
     if (con_handle != INVALID_HANDLE_VALUE)

@@ -39,35 +39,55 @@ std::string win_utf8(const wchar_t* w, size_t n) {
     return s;
 }
 
+// The character at the start of s, and how many of its n bytes it takes:
+// U+FFFD and one byte for a byte that begins no character.
+static size_t utf8_char(const char* s, size_t n, uint32_t* ch) {
+    unsigned char b = static_cast<unsigned char>(s[0]);
+    size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    uint32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    bool ok = len > 0 && n >= len;
+    for (size_t k = 1; ok && k < len; k++) {
+        unsigned char t = static_cast<unsigned char>(s[k]);
+        ok = (t & 0xC0) == 0x80;
+        c = c << 6 | (t & 0x3F);
+    }
+    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
+        ok = false;
+    *ch = ok ? c : 0xFFFD;
+    return ok ? len : 1;
+}
+
+// A character as one or two UTF-16 units; their count.
+static size_t put_wide(uint32_t c, wchar_t* to) {
+    if (c < 0x10000) {
+        to[0] = static_cast<wchar_t>(c);
+        return 1;
+    }
+    to[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    to[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    return 2;
+}
+
 std::wstring win_wide(const char* s, size_t n) {
     std::wstring w;
     w.reserve(n);
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                   : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        uint32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-        bool ok = len > 0 && n - i >= len;
-        for (size_t k = 1; ok && k < len; k++) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            c = c << 6 | (t & 0x3F);
-        }
-        if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            w += static_cast<wchar_t>(0xFFFD);
-            i++;
-            continue;
-        }
-        i += len;
-        if (c >= 0x10000) {
-            w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-            w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            w += static_cast<wchar_t>(c);
-        }
+    for (size_t i = 0; i < n;) {
+        uint32_t c;
+        i += utf8_char(s + i, n - i, &c);
+        wchar_t units[2];
+        w.append(units, put_wide(c, units));
     }
     return w;
+}
+
+size_t win_wide_into(const char* s, size_t n, wchar_t* to, size_t room, size_t* made) {
+    size_t i = 0;
+    *made = 0;
+    while (i < n && *made + 2 <= room) {
+        uint32_t c;
+        i += utf8_char(s + i, n - i, &c);
+        *made += put_wide(c, to + *made);
+    }
+    return i;
 }

@@ -1,0 +1,29 @@
+// Preloaded into tolvex by the ending-signal test: the close of the output
+// file at END_AT_CLOSE raises END_SIGNAL first, at the moment the console
+// still holds the entry's last progress lines, where a signal from outside
+// may come as well.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+    const char* watched = getenv("END_AT_CLOSE");
+    const char* sig = getenv("END_SIGNAL");
+    if (watched != nullptr && sig != nullptr) {
+        char link[64];
+        char path[4096];
+        (void)snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (strcmp(path, watched) == 0)
+                (void)raise(atoi(sig));
+        }
+    }
+    return next(fd);
+}
