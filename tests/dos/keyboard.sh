@@ -6,13 +6,14 @@
 # program itself; the screen is kept as SCREENSHOT, to be looked at. WORK
 # holds TOLVEX.COM and EL.BAT in c/ (from .ci/dos-tests).
 #
-# The pack: README.TXT, which is there and gets "s" after keys the question
+# The pack: FIRST.TXT, new, whose file shows that the run has begun;
+# README.TXT, which is there and gets "s" after keys the question
 # ignores (a letter, a function key, Ctrl-C); a name of glyphs ☺◙♪ (bytes
 # 1, 10, 13), which DOS can't have in a name and gets as G___.TXT, shown as
 # stored; KEEP.TXT, which is there and gets "n".
 #
-# Ctrl-C during the copy of a pack of 8 MB, which takes DOSBox well over
-# ten seconds at its default speed, ends the run as on the other systems:
+# Ctrl-C a second into the copy of a pack of 8 MB, which takes DOSBox well
+# over ten seconds at its default speed, ends the run as on the other systems:
 # status 130, standard output written out, the file kept as far as it got.
 set -euo pipefail
 w=$1
@@ -26,7 +27,7 @@ printf 'glyphs\r\n' > "$w/glyphs"
 printf 'new KEEP\r\n' > "$w/keep"
 printf 'old README\r\n' > "$q/README.TXT"
 printf 'old KEEP\r\n' > "$q/KEEP.TXT"
-"$top/build/mkpack" "$q/Q.MOX" 'README.TXT'="$w/readme" "$(printf 'G\001\012\015.TXT')"="$w/glyphs" \
+"$top/build/mkpack" "$q/Q.MOX" 'FIRST.TXT'="$w/keep" 'README.TXT'="$w/readme" "$(printf 'G\001\012\015.TXT')"="$w/glyphs" \
   'KEEP.TXT'="$w/keep"
 # The run starts on two rows of yellow on blue, painted through DOSBox's
 # ANSI driver, with the cursor at the start of the second: the program draws
@@ -34,13 +35,14 @@ printf 'old KEEP\r\n' > "$q/KEEP.TXT"
 printf '@ECHO OFF\r\nCLS\r\nECHO \033[1;33;44m%79s\033[0m\r\nECHO \033[1;33;44m%79s\033[0m\r\nECHO \033[2A\r\nTOLVEX.COM Q.MOX\r\n' \
   "" "" > "$q/Q.BAT"
 
-# keys_run DIR COMMAND SCREENSHOT KEYS...: COMMAND in DOSBox in DIR, then
-# EL.BAT writes its status to ST.EL; the keys are typed 4 s after DOSBox's
-# window appears (by then the program waits at its question; keys typed
-# before the question are dropped by it), 0.3 s apart, "wait" a second.
+# keys_run DIR COMMAND READY SCREENSHOT KEYS...: COMMAND in DOSBox in DIR,
+# then EL.BAT writes its status to ST.EL; the keys are typed a second after
+# the file READY appears in DIR (by then the program waits at its question;
+# keys typed before the question are dropped by it), 0.3 s apart, "wait" a
+# second.
 keys_run() {
-  local dir=$1 command=$2 screenshot=$3
-  shift 3
+  local dir=$1 command=$2 ready=$3 screenshot=$4
+  shift 4
   cat > "$dir/run.sh" <<EOS
 #!/usr/bin/env bash
 set -u
@@ -53,7 +55,8 @@ for _ in \$(seq 50); do
   sleep 0.2
 done
 [ -n "\$win" ] || { echo "no DOSBox window" >&2; kill \$pid; exit 1; }
-sleep 4
+for _ in \$(seq 150); do [ -e "$dir/$ready" ] && break; sleep 0.2; done
+sleep 1
 for k in $*; do
   if [ "\$k" = wait ]; then sleep 1; else xdotool key --window "\$win" "\$k" 2>/dev/null; sleep 0.3; fi
 done
@@ -69,7 +72,7 @@ EOS
 }
 
 echo "== the question, in DOSBox under Xvfb"
-keys_run "$q" "CALL Q.BAT" "$shot" x F1 ctrl+c s wait ctrl+c n
+keys_run "$q" "CALL Q.BAT" FIRST.TXT "$shot" x F1 ctrl+c s wait ctrl+c n
 
 fail=0
 [ "$(tr -d '\r\n ' < "$q/ST.EL" 2>/dev/null)" = 0 ] || { echo "FAIL question: status $(cat "$q/ST.EL" 2>/dev/null)" >&2; fail=1; }
@@ -84,7 +87,7 @@ rm -rf "$b" && mkdir "$b"
 cp "$w/c/TOLVEX.COM" "$w/c/EL.BAT" "$b/"
 head -c 8000000 /dev/urandom > "$w/eight"
 "$top/build/mkpack" "$b/BIG.MOX" 'EIGHT.DAT'="$w/eight"
-keys_run "$b" "TOLVEX.COM BIG.MOX > OUT.TXT" "$w/break.png" ctrl+c
+keys_run "$b" "TOLVEX.COM BIG.MOX > OUT.TXT" EIGHT.DAT "$w/break.png" ctrl+c
 got=$(tr -d '\r\n ' < "$b/ST.EL" 2>/dev/null || echo none)
 size=$(stat -c %s "$b/EIGHT.DAT" 2>/dev/null || echo 0)
 if [ "$got" != 130 ] || [ "$size" -ge 8000000 ] || ! grep -q "File packed by" "$b/OUT.TXT"; then
