@@ -10,8 +10,9 @@ void finish_close() {
 }
 
 // Only async-signal-safe steps: the terminal put back and what the console
-// and standard output hold written out, then the program dies of the signal; the
-// system closes the files, which keep what was written.
+// and standard output hold written out (text formatted already), then the
+// program dies of the signal; the system closes the files, which keep what
+// was written.
 static void on_ending_signal(int sig) {
     plat_terminal_restore();
     channels_flush();
