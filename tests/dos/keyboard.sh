@@ -27,7 +27,10 @@ printf 'glyphs\r\n' > "$w/glyphs"
 printf 'new KEEP\r\n' > "$w/keep"
 printf 'old README\r\n' > "$q/README.TXT"
 printf 'old KEEP\r\n' > "$q/KEEP.TXT"
-"$top/build/mkpack" "$q/Q.MOX" 'FIRST.TXT'="$w/keep" 'README.TXT'="$w/readme" "$(printf 'G\001\012\015.TXT')"="$w/glyphs" \
+# Its comment's controls act on standard output, the screen here: a tab, a
+# backspace (over the "X") and ESC, which is no control there and is drawn.
+printf 'Tab:\there; ab: aX\bb; esc: \033\n' > "$w/comment"
+"$top/build/mkpack" "$q/Q.MOX" -c "$w/comment" 'FIRST.TXT'="$w/keep" 'README.TXT'="$w/readme" "$(printf 'G\001\012\015.TXT')"="$w/glyphs" \
   'KEEP.TXT'="$w/keep"
 # The run starts on two rows of yellow on blue, painted through DOSBox's
 # ANSI driver, with the cursor at the start of the second: the program draws
