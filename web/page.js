@@ -57,6 +57,17 @@ term.onBell(() => {
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
+// The screen's live region, which a screen reader announces, collects what
+// is drawn until 20 line feeds have come or a key is pressed: the progress
+// lines of a long entry, each ended by a carriage return alone, would grow
+// it without end. Only its latest text is kept.
+const announcedChars = 4096;
+function trimAnnounced() {
+  const live = $('screen').querySelector('.live-region');
+  if (live !== null && live.textContent.length > 2 * announcedChars)
+    live.textContent = live.textContent.slice(-announcedChars);
+}
+
 const workerUrl = URL.createObjectURL(new Blob([tolvexWorkerSource], { type: 'text/javascript' }));
 let worker = null;
 let folder = null;
@@ -150,7 +161,7 @@ function run(pack) {
   worker.onmessage = (e) => {
     const m = e.data;
     if (m.type === 'draw') {
-      term.write(m.screen.replace(noControls, ''));
+      term.write(m.screen.replace(noControls, ''), trimAnnounced);
       for (const bytes of m.stdout) log.push(bytes);
     } else if (m.type === 'question') {
       answerable(true);

@@ -133,7 +133,9 @@ void plat_write(PlatChannel c, const char* p, size_t n);
 // the left edge) as single bytes that act. No other byte below 0x20 and no
 // escape sequence ever comes here. Where plat_text_cp437 is set the
 // characters are code page 437 bytes instead, and a character whose byte is
-// below 0x20 comes as ESC (0x1B) and that byte (plat_glyph_escape).
+// below 0x20 comes as ESC (0x1B) and that byte (plat_glyph_escape). Safe in
+// a signal handler, which shows what the direct console still holds: no
+// memory taken from the heap.
 void plat_draw(PlatChannel c, const char* utf8, size_t n);
 constexpr char plat_glyph_escape = 0x1B;
 
