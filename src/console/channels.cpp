@@ -22,7 +22,7 @@ static size_t out_fill;
 // Progress lines waiting for the direct console, and the rendered text
 // that comes before each line's count. A signal's handler writes out what
 // the buffer holds, so progress_fill counts only bytes already in place.
-static char progress_buf[16384];
+static char progress_buf[plat_console_buffer];
 static size_t progress_fill;
 static std::string progress_text;
 

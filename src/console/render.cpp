@@ -1,6 +1,7 @@
 #include "console/render.h"
 
 #include "console/cp437.h"
+#include "platform/platform.h"
 
 static bool is_control(uint8_t b, RenderMode mode) {
     switch (b) {
@@ -21,7 +22,15 @@ size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out,
         if (b >= 0x20 && b < 0x7F) {
             out[len++] = static_cast<char>(b);
         } else if ((in_name != nullptr && in_name[i] != 0) || !is_control(b, mode)) {
-            len += put_utf8(cp437_to_unicode[b], out + len);
+            if (!plat_text_cp437) {
+                len += put_utf8(cp437_to_unicode[b], out + len);
+            } else {
+                // The screen draws the byte itself; one that would act is
+                // marked as a glyph.
+                if (b < 0x20)
+                    out[len++] = plat_glyph_escape;
+                out[len++] = static_cast<char>(b);
+            }
         } else {
             out[len++] = static_cast<char>(b);
         }

@@ -1,5 +1,7 @@
 // Turning code page 437 text into what a terminal shows: UTF-8 for the
-// characters drawn, the control bytes the channel acts on left as they are.
+// characters drawn (on a screen of code page 437 the bytes themselves, those
+// below 0x20 after plat_glyph_escape), the control bytes the channel acts on
+// left as they are.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,8 @@ std::string base_name(const std::string& stored) {
 }
 
 std::string file_name_of(const std::string& base) {
+    if (plat_text_cp437)
+        return base;
     std::string name;
     for (unsigned char b : base) {
         if (b >= 0x20 && b < 0x7F) {
@@ -66,6 +68,8 @@ static size_t utf8_char(const std::string& s, size_t i, uint32_t* c) {
 }
 
 std::string display_path(const std::string& utf8) {
+    if (plat_text_cp437)
+        return utf8;
     std::string shown;
     size_t i = 0;
     while (i < utf8.size()) {

@@ -14,7 +14,8 @@ std::string stored_name_text(const EntryHeader& h);
 std::string base_name(const std::string& stored);
 
 // Stored names are code page 437 text; the system's file names and the
-// command line are UTF-8.
+// command line are UTF-8, or on a system of code page 437 (plat_text_cp437)
+// that text itself, which both functions below then give back as it is.
 
 // The name a base name is created under: bytes 0x20-0x7E as they are, every
 // other byte as the UTF-8 form of its code page 437 character, as the

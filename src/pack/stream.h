@@ -10,8 +10,9 @@
 
 #include "platform/platform.h"
 
-// Each run of data is written with one write as large as this read. What
-// this size was chosen on, measured with a 256 MiB entry, the sizes
+// Each run of data is written with one write as large as this read: 2 MiB
+// (platform_traits.h), or what a small system can hold. What 2 MiB was
+// chosen on, measured with a 256 MiB entry, the sizes
 // alternated in the same rounds (AMD EPYC virtual machine, Linux 6.18):
 // - tmpfs: every size from 128 KiB to 2 MiB within 3% of the others, 64 KiB
 //   up to a few per cent slower (twice the calls for the same pages);
@@ -22,7 +23,7 @@
 // Reading in slices of 64-256 KiB under one large write, swapping each
 // slice while it is in the cache, gained nothing on either; nor did a
 // mapping of the pack, fallocate or sequential advice.
-constexpr size_t pack_buffer_size = size_t{2} * 1024 * 1024;
+constexpr size_t pack_buffer_size = plat_read_buffer;
 
 // A zero-filled static record, so its buffer takes no room in the program
 // file and memory only once it is read into. The buffer is the part of the

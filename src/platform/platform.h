@@ -1,16 +1,21 @@
 // What the operating system provides: the program's arguments, its files,
 // its console and keyboard, and the end of the process. Plain functions,
-// one implementation per system (posix/, windows/), chosen by the build.
+// one implementation per system (posix/, windows/, web/, dos/), chosen by
+// the build, which also puts the system's folder on the include path for
+// its platform_traits.h.
 //
-// Paths and arguments are UTF-8 text on every system. The platform keeps
-// the program's open files itself, so the end of the program can close
-// them without knowing what they hold.
+// Paths and arguments are UTF-8 text, except on a system whose own text is
+// code page 437 (plat_text_cp437), where they are its bytes as they are.
+// The platform keeps the program's open files itself, so the end of the
+// program can close them without knowing what they hold.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform_traits.h"
 
 // ---- Start and end of the process
 
@@ -65,7 +70,6 @@ uint64_t plat_pack_size();
 // page (plat_large_page bytes), with large pages where it offers them, so a
 // buffer filled again and again costs a few page faults and TLB entries
 // instead of one per 4 KiB. Nothing happens where there are none.
-constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
 void plat_large_pages(void* p, size_t n);
 
 // ---- Names of files
@@ -141,9 +145,13 @@ void plat_write(PlatChannel c, const char* p, size_t n);
 // control bytes 7 (bell), 8 (one column left), 9 (tab, text channels only),
 // 10 (one row down; on the direct console in the same column) and 13 (to
 // the left edge) as single bytes that act. No other byte below 0x20 and no
-// escape sequence ever comes here. Safe in a signal handler, which shows
-// what the direct console still holds: no memory taken from the heap.
+// escape sequence ever comes here. Where plat_text_cp437 is set the
+// characters are code page 437 bytes instead, and a character whose byte is
+// below 0x20 comes as ESC (0x1B) and that byte (plat_glyph_escape). Safe in
+// a signal handler, which shows what the direct console still holds: no
+// memory taken from the heap.
 void plat_draw(PlatChannel c, const char* utf8, size_t n);
+constexpr char plat_glyph_escape = 0x1B;
 
 // Standard output shown on a terminal, as the bytes it would carry if it
 // were redirected (code page 437, CR LF), for a system that also keeps a

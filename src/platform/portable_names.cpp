@@ -2,7 +2,10 @@
 // strictest of them: what Windows refuses in a name or would take for
 // something else is mended here, so that a stored name reaches neither
 // another drive, nor a stream, nor a device. The Windows build and the web
-// edition, whose files may be saved anywhere, both name files this way.
+// edition, whose files may be saved anywhere, both name files this way; the
+// DOS build starts from these rules and adds its own.
+#include "platform/portable_names.h"
+
 #include "platform/platform.h"
 
 // A colon would name a drive ("C:README.TXT") or a file's stream.
@@ -48,7 +51,7 @@ static size_t device_part(const std::string& name) {
 // they are, refused: they name the directory itself and its parent on
 // every system, so no file of the pack is meant by them. Control bytes
 // never come here: they are drawn as their glyphs.
-std::string plat_file_name(const std::string& utf8) {
+std::string portable_file_name(const std::string& utf8) {
     if (utf8 == "." || utf8 == "..")
         return utf8;
     std::string name = utf8;

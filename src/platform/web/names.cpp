@@ -3,6 +3,7 @@
 // for the names themselves are those of any system a file may land on
 // (platform/portable_names.cpp).
 #include "platform/platform.h"
+#include "platform/portable_names.h"
 
 char plat_dir_separator() { return '/'; }
 
@@ -13,3 +14,6 @@ bool plat_is_dir_separator(char c) { return c == '/'; }
 std::string plat_name_on_disk(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
+
+// The name rules are those of any system a file may land on.
+std::string plat_file_name(const std::string& utf8) { return portable_file_name(utf8); }

@@ -2,6 +2,7 @@
 // rules for the names themselves are those of any system a file may land
 // on (platform/portable_names.cpp).
 #include "platform/platform.h"
+#include "platform/portable_names.h"
 #include "platform/windows/shared.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -29,3 +30,6 @@ std::string plat_name_on_disk(const std::string& path) {
         return own;
     return win_utf8(found.cFileName, wcslen(found.cFileName));
 }
+
+// The name rules are those of any system a file may land on.
+std::string plat_file_name(const std::string& utf8) { return portable_file_name(utf8); }

@@ -1,0 +1,38 @@
+# The DOS program (cmake/dos-clang.cmake): TOLVEX.COM and its zip.
+# Included from the top-level CMakeLists.txt.
+
+# The start of the program, the little of the C and C++ runtimes it uses,
+# the PC's screen, and the name rules of any system a file may land on,
+# which DOS's own add to.
+target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/runtime.cpp
+  src/platform/dos/screen.cpp src/platform/portable_names.cpp)
+# The runtime's own memset and memcpy must not become calls of themselves.
+set_source_files_properties(src/platform/dos/runtime.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
+
+# A flat image loaded at offset 0x100 of its segment (src/platform/dos/com.ld),
+# which also says how much of the segment the stack keeps for itself.
+set(TOLVEX_COM_LD ${PROJECT_SOURCE_DIR}/src/platform/dos/com.ld)
+set_target_properties(tolvex PROPERTIES OUTPUT_NAME TOLVEX SUFFIX .COM LINK_DEPENDS ${TOLVEX_COM_LD})
+target_link_options(tolvex PRIVATE -Wl,-T,${TOLVEX_COM_LD} -Wl,-Map,${PROJECT_BINARY_DIR}/TOLVEX.MAP)
+
+# ---- The zip: `cmake --build build-dos --target dos_zip` gives
+# tolvex-VERSION-dos.zip, TOLVEX.COM with README.TXT and LICENSE.TXT in DOS's
+# line ends (CR LF).
+set(TOLVEX_DOS_ZIP_DIR ${PROJECT_BINARY_DIR}/zip)
+set(TOLVEX_DOS_README ${PROJECT_SOURCE_DIR}/packaging/dos/README.TXT)
+add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP_DIR}/README.TXT
+  COMMAND ${CMAKE_COMMAND} -DIN=${TOLVEX_DOS_README} -DOUT=${TOLVEX_DOS_ZIP_DIR}/README.TXT
+          -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS ${TOLVEX_DOS_README} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT
+          -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+set(TOLVEX_DOS_ZIP ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-dos.zip)
+add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tolvex> ${TOLVEX_DOS_ZIP_DIR}/TOLVEX.COM
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${TOLVEX_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVEX_DOS_ZIP_DIR}
+          ${CMAKE_COMMAND} -E tar cf ${TOLVEX_DOS_ZIP} --format=zip TOLVEX.COM README.TXT LICENSE.TXT
+  DEPENDS tolvex ${TOLVEX_DOS_ZIP_DIR}/README.TXT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT)
+add_custom_target(dos_zip DEPENDS ${TOLVEX_DOS_ZIP})

@@ -1,0 +1,17 @@
+// What the program's shared code must know of DOS at compile time.
+#pragma once
+
+#include <cstddef>
+
+// Code, data, stack and heap share one 64 KiB segment: the pack is read in
+// blocks of the size it is passed in, and no large page exists.
+constexpr size_t plat_large_page = 1;
+constexpr size_t plat_read_buffer = 16000;
+
+// Room for the direct console's waiting progress lines: a block's read
+// brings one.
+constexpr size_t plat_console_buffer = 1024;
+
+// Names, arguments and the screen are code page 437, DOS's own, byte for
+// byte.
+constexpr bool plat_text_cp437 = true;

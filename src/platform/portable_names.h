@@ -1,0 +1,8 @@
+// The name rules of any system a file may land on (portable_names.cpp).
+#pragma once
+
+#include <string>
+
+// A base name with what Windows refuses or would take for something else
+// mended: the name plat_file_name gives where these rules are the system's.
+std::string portable_file_name(const std::string& name);
