@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,33 @@ static const char banner[] =
     " Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers\n";
 
 // The totals of a list or a test: the entries, as a run counts them, and
-// their bytes, which may come to more than 32 bits hold.
+// their bytes, which may come to more than 32 bits hold. Those are put in
+// decimal by hand, their four 16-bit digits divided by ten at a time: not
+// every system's formatter has %llu, nor a 16-bit one 64-bit division.
 static void show_totals(uint32_t processed, const char* what, uint64_t bytes) {
+    uint32_t limb[4] = {static_cast<uint32_t>(bytes >> 48) & 0xFFFF,
+                        static_cast<uint32_t>(bytes >> 32) & 0xFFFF,
+                        static_cast<uint32_t>(bytes >> 16) & 0xFFFF,
+                        static_cast<uint32_t>(bytes) & 0xFFFF};
     char sum[24];
-    (void)snprintf(sum, sizeof sum, "%llu", static_cast<unsigned long long>(bytes));
+    size_t at = sizeof sum;
+    sum[--at] = '\0';
+    do {
+        uint32_t rest = 0;
+        for (uint32_t& l : limb) {
+            uint32_t cur = rest << 16 | l;
+            l = cur / 10;
+            rest = cur % 10;
+        }
+        sum[--at] = static_cast<char>('0' + rest);
+    } while ((limb[0] | limb[1] | limb[2] | limb[3]) != 0);
     if (processed == pack_header.entry_count)
         out_printf("\xFE Tolvex: %lu file(s)%s, %s bytes.\n",
-                   static_cast<unsigned long>(processed), what, sum);
+                   static_cast<unsigned long>(processed), what, sum + at);
     else
         out_printf("\xFE Tolvex: %lu of %u file(s)%s, %s bytes.\n",
                    static_cast<unsigned long>(processed),
-                   static_cast<unsigned>(pack_header.entry_count), what, sum);
+                   static_cast<unsigned>(pack_header.entry_count), what, sum + at);
 }
 
 void run_main(int argc, char** argv) {

@@ -4,7 +4,7 @@
    which keeps the segment's last dos_stack_size bytes. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
-dos_stack_size = 0x2000;
+dos_stack_size = 0x1800;
 SECTIONS {
   . = 0x100;
   .text : { *(.text.start) *(.text .text.*) }

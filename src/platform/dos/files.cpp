@@ -128,6 +128,16 @@ bool plat_exists(const std::string& path) {
     return !r.carry;
 }
 
+// Make directory (39h), where nothing is yet.
+void plat_make_dir(const std::string& path) {
+    if (plat_exists(path))
+        return;
+    DosRegs r = {};
+    r.ax = 0x3900;
+    r.dx = near_address(path.c_str());
+    dos_call(&r);
+}
+
 PlatCreate plat_output_create(const std::string& path, bool replace) {
     DosRegs r = {};
     if (!replace) {
