@@ -34,8 +34,11 @@ TEST(DosNames, NamesAreMadeAsDosCanHaveThem) {
 }
 
 TEST(DosNames, NothingOfTheDirectoriesAndDrivesIsUsable) {
-    for (const char* name : {"", ".", "..", "...", " "})
+    for (const char* name : {"", ".", ".."})
         EXPECT_FALSE(plat_name_usable(plat_file_name(name))) << name;
+    // Dots and blanks alone are mended as on Windows, and made.
+    for (const char* name : {"...", " ", ". ."})
+        EXPECT_EQ(plat_file_name(name), "_") << name;
     EXPECT_STREQ(plat_name_separators(), "\\/:");
     EXPECT_EQ(plat_name_on_disk("C:\\OUT\\README.TXT"), "README.TXT");
     EXPECT_EQ(plat_name_on_disk("A:X.TXT"), "X.TXT");

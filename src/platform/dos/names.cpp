@@ -19,6 +19,9 @@ bool plat_is_dir_separator(char c) { return c == '\\' || c == '/'; }
 // the first dot and 3 after it, where a further dot can't stand.
 std::string plat_file_name(const std::string& name) {
     std::string mended = portable_file_name(name);
+    // The directory itself and its parent stay what they are, refused.
+    if (mended == "." || mended == "..")
+        return mended;
     for (char& c : mended)
         if (static_cast<unsigned char>(c) < 0x20 || strchr("+,;=[] ", c) != nullptr)
             c = '_';
