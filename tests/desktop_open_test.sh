@@ -95,6 +95,16 @@ descendant() {
         END { for (p in comm) if (comm[p] == name) for (q = p; q in parent; q = parent[q])
                   if (parent[q] == top) { print p; exit } }'
 }
+# Whether the process ends (a zombie counts) within so many tenths of a
+# second.
+ended() {
+    n=0
+    while ps -o stat= -p "$1" | grep -q '^[^Z]'; do
+        n=$((n + 1))
+        [ "$n" -lt "$2" ] || return 1
+        sleep 0.1
+    done
+}
 sleep 1
 kill -0 "$opener" 2>/dev/null || { echo "the window closed without a key"; exit 1; }
 held=$(descendant "$opener" tolvex)
@@ -116,12 +126,7 @@ status=0
 wait "$opener" || status=$?
 opener=
 [ "$status" -eq 0 ] || { echo "xdg-open ended with $status:"; cat "$tmp/open.log"; exit 1; }
-i=0
-while ps -o stat= -p "$held" | grep -q '^[^Z]'; do
-    i=$((i + 1))
-    [ "$i" -lt 50 ] || { echo "tolvex ($held) still runs"; exit 1; }
-    sleep 0.1
-done
+ended "$held" 50 || { echo "tolvex ($held) still runs"; exit 1; }
 echo "closed by a key; xdg-open ended with 0"
 
 # GNOME Files and other programs of GLib open it through GIO, which runs a
@@ -148,11 +153,6 @@ if command -v gio >/dev/null 2>&1; then
     ps -o stat= -p "$held" | grep -q '^[^Z]' || { echo "gio open: the window closed without a key"; exit 1; }
     window=$(xdotool search --sync --onlyvisible --name . | tail -n 1)
     xdotool windowfocus --sync "$window" key space
-    i=0
-    while ps -o stat= -p "$held" | grep -q '^[^Z]'; do
-        i=$((i + 1))
-        [ "$i" -lt 100 ] || { echo "gio open: the window did not close at the key"; exit 1; }
-        sleep 0.1
-    done
+    ended "$held" 100 || { echo "gio open: the window did not close at the key"; exit 1; }
     echo "gio open: extracted beside the pack, held, closed by a key"
 fi

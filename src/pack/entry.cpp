@@ -2,6 +2,7 @@
 
 #include "console/channels.h"
 #include "pack/format.h"
+#include "pack/names.h"
 
 bool pack_ended_early;
 
@@ -13,9 +14,15 @@ bool read_entry_header(PackStream* pack) {
     return true;
 }
 
-void reject_entry(PackStream* pack, const std::string& stored) {
-    out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
+EntryNext next_entry(PackStream* pack, std::string* stored) {
+    if (!read_entry_header(pack))
+        return entry_end;
+    *stored = stored_name_text(entry_header);
+    if (name_is_sound(entry_header))
+        return entry_sound;
+    out_printf("\xFE Bad filename '%s'; skipping file...\n", stored->c_str());
     pack_skip(pack, entry_header.data_size);
+    return entry_rejected;
 }
 
 void report_end_of_pack(const std::string& shown, uint32_t got) {

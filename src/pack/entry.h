@@ -14,9 +14,13 @@ extern bool pack_ended_early;
 // one can be read whole, the end of the pack.
 bool read_entry_header(PackStream* pack);
 
-// An entry whose stored name fails its checksum, as a run treats it: said
-// on standard output, its data passed over.
-void reject_entry(PackStream* pack, const std::string& stored);
+enum EntryNext { entry_end, entry_rejected, entry_sound };
+
+// The next entry as a run or a test takes it: entry_end where no further
+// header can be read whole; entry_rejected for one whose stored name fails
+// its checksum, said on standard output and its data passed over;
+// entry_sound for one to pass, its stored name in *stored.
+EntryNext next_entry(PackStream* pack, std::string* stored);
 
 // The pack ended inside the data of the entry shown as shown, after got
 // bytes of it: said on standard output, and the run's status will say so.

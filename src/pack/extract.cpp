@@ -18,15 +18,11 @@ static void write_failed(const std::string& path) {
 }
 
 int extract_entry(PackStream* pack) {
-    if (!read_entry_header(pack))
-        return 0;
+    std::string stored;
+    EntryNext next = next_entry(pack, &stored);
+    if (next != entry_sound)
+        return next == entry_rejected ? 1 : 0;
     uint32_t remaining = entry_header.data_size;
-    std::string stored = stored_name_text(entry_header);
-
-    if (!name_is_sound(entry_header)) {
-        reject_entry(pack, stored);
-        return 1;
-    }
 
     // The file system gets the UTF-8 form of the name; the messages show
     // code page 437 text, the stored name as stored.

@@ -8,14 +8,11 @@
 #include "pack/names.h"
 
 int test_entry(PackStream* pack, uint64_t* bytes) {
-    if (!read_entry_header(pack))
-        return 0;
+    std::string stored;
+    EntryNext next = next_entry(pack, &stored);
+    if (next != entry_sound)
+        return next == entry_rejected ? 1 : 0;
     uint32_t remaining = entry_header.data_size;
-    std::string stored = stored_name_text(entry_header);
-    if (!name_is_sound(entry_header)) {
-        reject_entry(pack, stored);
-        return 1;
-    }
 
     // Named as a run into the current directory names it.
     std::string shown = base_name(stored);
