@@ -8,7 +8,7 @@
 Options options;
 
 static const char usage_line[] =
-    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
+    "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
 
 static const char help_text[] =
     "\n"
@@ -20,6 +20,7 @@ static const char help_text[] =
     "  -t          test the pack: read every entry through, write nothing\n"
     "  -d          extract into a directory beside the pack, named after it:\n"
     "              GAMES.MOX into GAMES, a pack with no extension into NAME.d\n"
+    "  --here      extract into the directory the pack is in\n"
     "  -o          replace every file that exists, without asking\n"
     "  -n          keep every file that exists, without asking\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
@@ -47,10 +48,28 @@ static const char help_text[] =
     usage_end();
 }
 
+// An option as the messages name it after its "-": its letter, or "-here"
+// for --here (H).
+static const char* named(char c, char* letter) {
+    if (c == 'H')
+        return "-here";
+    letter[0] = c;
+    letter[1] = '\0';
+    return letter;
+}
+
 [[noreturn]] static void not_together(char a, char b) {
-    out_printf("\xFE Options -%s and -%s can't be used together\n", std::string(1, a).c_str(),
-               std::string(1, b).c_str());
+    char x[2];
+    char y[2];
+    out_printf("\xFE Options -%s and -%s can't be used together\n", named(a, x), named(b, y));
     usage_end();
+}
+
+// -l, -t, -d and --here choose what the run does: one of them.
+static void take_mode(char* mode, char c) {
+    if (*mode != 0 && *mode != c)
+        not_together(*mode, c);
+    *mode = c;
 }
 
 // Whether the argument is an option: options come before the pack, and a
@@ -87,7 +106,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         finish(1);
     }
 
-    char mode = 0;    // l, t or d
+    char mode = 0;    // l, t, d or H
     char answer = 0;  // o or n
     size_t i = 1;
     for (; i < args.size(); i++) {
@@ -101,14 +120,15 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (a[1] == '-') {
             if (a == "--hold")
                 continue;
-            unknown_option(a, 0);
+            if (a != "--here")
+                unknown_option(a, 0);
+            take_mode(&mode, 'H');
+            continue;
         }
         for (size_t k = 1; k < a.size(); k++) {
             char c = a[k];
             if (c == 'l' || c == 't' || c == 'd') {
-                if (mode != 0 && mode != c)
-                    not_together(mode, c);
-                mode = c;
+                take_mode(&mode, c);
             } else if (c == 'o' || c == 'n') {
                 if (answer != 0 && answer != c)
                     not_together(answer, c);
@@ -124,25 +144,55 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         usage_end();
     // An empty DEST is no DEST, as for a run.
     if (mode != 0 && i + 1 < args.size() && !args[i + 1].empty()) {
-        out_printf("\xFE Option -%s takes no DEST%s\n", std::string(1, mode).c_str(),
+        char x[2];
+        out_printf("\xFE Option -%s takes no DEST%s\n", named(mode, x),
                    mode == 'd' ? ": the directory is named after the pack" : "");
         usage_end();
     }
 
     options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
     options.into_folder = mode == 'd';
+    options.here = mode == 'H';
     options.answer = answer == 'o' ? 's' : answer;  // 'n', or 0 to ask
     options.pack_arg = i;
 }
 
-std::string folder_of(const std::string& pack_path) {
-    // The pack's own name follows the last separator, or a drive's colon.
+// Where the pack's own name begins: after the last separator, or a drive's
+// colon.
+static size_t name_start(const std::string& pack_path) {
     size_t start = 0;
     for (size_t i = 0; i < pack_path.size(); i++)
         if (plat_is_dir_separator(pack_path[i]) || pack_path[i] == ':')
             start = i + 1;
+    return start;
+}
+
+std::string folder_of(const std::string& pack_path) {
+    size_t start = name_start(pack_path);
+    // The stem is mended as a stored name is; one of dots and blanks alone
+    // ("..mox", "...mox", ". .mox") would name the pack's own folder, its
+    // parent or nothing at all.
     size_t dot = pack_path.rfind('.');
-    if (dot != std::string::npos && dot > start && dot + 1 < pack_path.size())
-        return pack_path.substr(0, dot);
-    return pack_path + ".d";
+    std::string name = pack_path.substr(start);
+    if (dot != std::string::npos && dot > start && dot + 1 < pack_path.size() &&
+        pack_path.find_first_not_of(". ", start) < dot)
+        name.resize(dot - start);
+    else
+        name += ".d";
+    std::string folder = pack_path.substr(0, start);
+    return folder += plat_file_name(name);
+}
+
+std::string folder_holding(const std::string& pack_path) {
+    std::string folder = pack_path.substr(0, name_start(pack_path));
+    // "C:" alone is the current directory of drive C, not its root.
+    if (!folder.empty() && folder.back() == ':')
+        folder += '.';
+    return folder;
+}
+
+void no_folder_beside(const std::string& pack_path) {
+    out_printf("\xFE Option %s needs a pack that is a file, not %s\n",
+               options.here ? "--here" : "-d", display_path(pack_path).c_str());
+    usage_end();
 }

@@ -10,6 +10,7 @@ enum RunMode { mode_extract, mode_list, mode_test };
 struct Options {
     RunMode mode;
     bool into_folder;  // -d: DEST is a folder beside the pack, named after it
+    bool here;         // --here: DEST is the folder that holds the pack
     char answer;       // 's' for -o, 'n' for -n, 0 to ask
     size_t pack_arg;   // where the pack's name is among the arguments
 };
@@ -21,6 +22,16 @@ extern Options options;
 // here.
 void read_options(const std::vector<std::string>& args, const char* banner);
 
-// The folder -d extracts into: the pack's path without its extension, or
-// with ".d" after it when it has none, so never the pack's own name.
+// The folder -d extracts into: beside the pack, named as the pack without
+// its extension, mended as stored names are, or the pack's name with ".d"
+// after it where that would leave no name of its own (no extension, a stem
+// of dots and blanks), so never the pack itself, its folder or the parent.
 std::string folder_of(const std::string& pack_path);
+
+// The folder --here extracts into: the pack's path up to its own name,
+// empty for a pack in the current directory.
+std::string folder_holding(const std::string& pack_path);
+
+// A pack that is no file (a pipe, a device) has no folder beside it for
+// -d or --here: a usage error.
+[[noreturn]] void no_folder_beside(const std::string& pack_path);

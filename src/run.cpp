@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/channels.h"
+#include "console/render.h"
 #include "finish.h"
 #include "options.h"
 #include "pack/entry.h"
@@ -50,6 +51,16 @@ static void show_totals(uint32_t processed, const char* what, uint64_t bytes) {
                    static_cast<unsigned>(pack_header.entry_count), what, sum + at);
 }
 
+// The last line of a held run draws the folder as the messages draw a name.
+static void note_held_folder(const std::string& dest) {
+    std::string shown = display_path(plat_absolute_path(dest.empty() ? "." : dest));
+    std::string marks(shown.size(), '\1');
+    std::string drawn(render_room(shown.size()), '\0');
+    drawn.resize(render_cp437(reinterpret_cast<const uint8_t*>(shown.data()), shown.size(),
+                              render_text, &drawn[0], marks.data()));
+    plat_hold_folder(drawn);
+}
+
 void run_main(int argc, char** argv) {
     std::vector<std::string> args = plat_start(argc, argv);
     finish_catch_signals();
@@ -61,6 +72,8 @@ void run_main(int argc, char** argv) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);
     }
+    if ((options.into_folder || options.here) && !plat_pack_is_file())
+        no_folder_beside(pack_path);
 
     read_pack_header(&pack_stream);
 
@@ -83,7 +96,12 @@ void run_main(int argc, char** argv) {
     std::string dest;
     if (options.into_folder) {
         dest = folder_of(pack_path);
-        plat_make_dir(dest);
+        if (!plat_dest_folder(dest)) {
+            out_printf("\xFE Unable to create folder %s\n", display_path(dest).c_str());
+            finish(5);
+        }
+    } else if (options.here) {
+        dest = folder_holding(pack_path);
     } else if (options.pack_arg + 1 < args.size()) {
         dest = args[options.pack_arg + 1];
     }
@@ -94,6 +112,8 @@ void run_main(int argc, char** argv) {
         dest_shown = display_path(dest_dir);
         out_printf("\xFE Extracting to %s\n", dest_shown.c_str());
     }
+    if (plat_holds_at_exit)
+        note_held_folder(dest);
     every_answer = options.answer;
 
     while (extract_entry(&pack_stream) == 1)

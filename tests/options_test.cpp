@@ -15,7 +15,7 @@ namespace {
 
 const std::string packed_by = "\xFE File packed by TESTER\r\n";
 const std::string unknown = "\xFE Unknown pack format\r\n\r\n";
-const std::string usage_line = "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\r\n";
+const std::string usage_line = "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\r\n";
 const std::string usage_end =
     usage_line + "       Tolvex --help shows what each option does.\r\n\r\n";
 
@@ -296,7 +296,7 @@ TEST(Options, HelpAndVersion) {
         EXPECT_EQ(r.out.compare(0, banner_text.size() + usage_line.size(), banner_text + usage_line), 0)
             << r.out;
         for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ",
-                              "\r\n  --hold ", "\r\n  -h, --help ", "\r\n  --version ", "\r\n  -- "})
+                              "\r\n  --here ", "\r\n  --hold ", "\r\n  -h, --help ", "\r\n  --version ", "\r\n  -- "})
             EXPECT_NE(r.out.find(o), std::string::npos) << o;
         EXPECT_EQ(r.err, "");
     }

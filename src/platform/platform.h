@@ -44,6 +44,14 @@ void plat_catch_ending_signals(void (*handler)(int));
 // ends the process with the status it was given.
 void plat_hold_at_exit();
 
+// The absolute path of an existing directory, as the system shows it, for
+// the last line of a held run; as far as the system can say, however long.
+std::string plat_absolute_path(const std::string& dir);
+
+// The folder the last line names when a file was made, drawn already as
+// the terminal or console shows it (UTF-8).
+void plat_hold_folder(const std::string& drawn);
+
 // Ends the process as the signal would have. Safe in a signal handler.
 [[noreturn]] void plat_die_of_signal(int sig);
 
@@ -63,6 +71,10 @@ void plat_pack_close();
 
 // The pack's size in bytes where the system knows it (a file), else 0.
 uint64_t plat_pack_size();
+
+// Whether the open pack is a file in a directory: not a pipe, a terminal
+// or a device, which have no folder beside them.
+bool plat_pack_is_file();
 
 // ---- Memory
 
@@ -89,9 +101,13 @@ bool plat_name_usable(const std::string& name);
 
 // ---- Output files
 
-// Makes the directory at the path when nothing is there; whatever is there
-// already stays as it is.
-void plat_make_dir(const std::string& path);
+// The folder of -d: made at the path, or, where one is there already,
+// taken when it is a real directory this program may write in, never a
+// link to one. It is then held for the rest of the run: every path given
+// to the calls below names a file in it by its last part, and reaches the
+// folder held whatever becomes of its path meanwhile. False, and nothing
+// held, where the folder can't be made or used.
+bool plat_dest_folder(const std::string& path);
 
 // Whether anything at all is at the path: a file, a directory, a link
 // (dangling or not), a device.

@@ -112,6 +112,12 @@ uint64_t plat_pack_size() {
     return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
+// The device bit (80h) of the handle's information: CON, AUX, NUL and the
+// like are no file.
+bool plat_pack_is_file() {
+    return pack_handle != no_handle && (dos_device_info(pack_handle) & 0x80) == 0;
+}
+
 void plat_pack_close() {
     if (pack_handle != no_handle)
         (void)dos_close(pack_handle);
@@ -128,14 +134,20 @@ bool plat_exists(const std::string& path) {
     return !r.carry;
 }
 
-// Make directory (39h), where nothing is yet.
-void plat_make_dir(const std::string& path) {
-    if (plat_exists(path))
-        return;
+// Make directory (39h), which fails where a name is taken; what is there
+// must be a
+// directory (attribute 10h), not a file or a device. DOS has no links, and
+// nothing else runs meanwhile to move the folder.
+bool plat_dest_folder(const std::string& path) {
     DosRegs r = {};
     r.ax = 0x3900;
     r.dx = near_address(path.c_str());
     dos_call(&r);
+    r = {};
+    r.ax = 0x4300;
+    r.dx = near_address(path.c_str());
+    dos_call(&r);
+    return !r.carry && (r.cx & 0x10) != 0;
 }
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {

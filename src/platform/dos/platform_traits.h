@@ -15,3 +15,6 @@ constexpr size_t plat_console_buffer = 1024;
 // Names, arguments and the screen are code page 437, DOS's own, byte for
 // byte.
 constexpr bool plat_text_cp437 = true;
+
+// No window closes with a DOS program: no last line is held.
+constexpr bool plat_holds_at_exit = false;

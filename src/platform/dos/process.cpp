@@ -85,5 +85,7 @@ void plat_die_of_signal(int sig) { plat_exit(128 + sig); }
 // A DOS program ends at the prompt it was started from, on the same screen:
 // no window closes with it, so there is nothing to hold.
 void plat_hold_at_exit() {}
+void plat_hold_folder(const std::string&) {}
+std::string plat_absolute_path(const std::string& dir) { return dir; }
 
 void plat_large_pages(void*, size_t) {}

@@ -17,6 +17,7 @@ static_assert(sizeof(off_t) >= 8, "off_t must hold every size of a file");
 static int pack_fd = -1;
 static struct stat pack_identity;  // never to be written over
 static int output_fd = -1;
+static int dest_fd = -1;  // the folder of -d, held
 
 bool plat_pack_open(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -60,39 +61,69 @@ uint64_t plat_pack_size() {
                : 0;
 }
 
+bool plat_pack_is_file() { return pack_fd >= 0 && S_ISREG(pack_identity.st_mode); }
+
 void plat_pack_close() {
     if (pack_fd >= 0)
         (void)close(pack_fd);
     pack_fd = -1;
 }
 
-void plat_make_dir(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
+// O_NOFOLLOW refuses a link at the folder's name, O_DIRECTORY a file or a
+// device; a directory where this program can't make files is of no use.
+bool plat_dest_folder(const std::string& path) {
+    (void)mkdir(path.c_str(), 0777);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        (void)close(fd);
+        return false;
+    }
+    dest_fd = fd;
+    return true;
+}
+
+// Where a path is reached from: in the held folder by its last part, else
+// as it is.
+static int base_of(const std::string& path, std::string* name) {
+    if (dest_fd < 0) {
+        *name = path;
+        return AT_FDCWD;
+    }
+    *name = path.substr(path.rfind('/') + 1);
+    return dest_fd;
+}
 
 bool plat_exists(const std::string& path) {
+    std::string name;
+    int at = base_of(path, &name);
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {
     // Where nothing is in the way, as for most files, one exclusive open
     // gives a new regular file of our own, which none of the checks below
     // could refuse.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string name;
+    int at = base_of(path, &name);
+    int fd = openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         output_fd = fd;
-        posix_output_made(path);
+        posix_output_made();
         return plat_created;
     }
     if (!replace)
         return errno == EEXIST ? plat_in_the_way : plat_not_created;
 
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    fd = open(path.c_str(), flags, 0666);
+    fd = openat(at, name.c_str(), flags, 0666);
     if (fd < 0 && errno == ELOOP) {
         // A symbolic link: the question named the link, so the link goes.
-        if (unlink(path.c_str()) != 0)
+        if (unlinkat(at, name.c_str(), 0) != 0)
             return plat_not_created;
-        fd = open(path.c_str(), flags | O_EXCL, 0666);
+        fd = openat(at, name.c_str(), flags | O_EXCL, 0666);
     }
     if (fd < 0)
         return plat_not_created;
@@ -113,7 +144,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return plat_not_created;
     }
     output_fd = fd;
-    posix_output_made(path);
+    posix_output_made();
     return plat_created;
 }
 
@@ -144,5 +175,8 @@ void plat_close_files() {
     if (output_fd >= 0)
         (void)close(output_fd);  // keeps what was written so far
     output_fd = -1;
+    if (dest_fd >= 0)
+        (void)close(dest_fd);
+    dest_fd = -1;
     plat_pack_close();
 }

@@ -7,7 +7,6 @@
 #include "platform/posix/hold.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,7 +15,8 @@
 #include <unistd.h>
 
 static bool hold_wanted;
-static std::string made_last;  // the path of the last output file made
+static bool made_any;
+static std::string folder_drawn;
 
 static int hold_fd = -1;
 static struct termios saved_mode;
@@ -25,10 +25,9 @@ static volatile sig_atomic_t raw_on;
 
 void plat_hold_at_exit() { hold_wanted = true; }
 
-void posix_output_made(const std::string& path) {
-    if (hold_wanted)
-        made_last = path;
-}
+void plat_hold_folder(const std::string& drawn) { folder_drawn = drawn; }
+
+void posix_output_made() { made_any = true; }
 
 void posix_end_held() {
     if (held_status < 0)
@@ -38,47 +37,30 @@ void posix_end_held() {
     _exit(held_status);
 }
 
-// A path as the terminal may be sent it: UTF-8 characters as they are, and
-// a control character, a C1 control or a byte that is not UTF-8 as "?", so
-// that no name acts on the terminal.
-static std::string safe_text(const std::string& s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                   : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        bool ok = len > 0 && s.size() - i >= len;
-        unsigned long c = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
-        for (size_t k = 1; ok && k < len; k++) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            c = c << 6 | (t & 0x3Fu);
-        }
-        if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-                   (c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c < 0xA0)))
-            ok = false;
-        if (!ok) {
-            out += '?';
-            i++;
-            continue;
-        }
-        out.append(s, i, len);
-        i += len;
-    }
-    return out;
-}
-
-// The directory of the last file made, absolute where the system can say.
-static std::string where_files_went() {
-    size_t cut = made_last.rfind('/');
-    std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : made_last.substr(0, cut);
+// realpath stops at PATH_MAX; past it, the current directory, which glibc
+// finds at any length, is put before a relative path.
+std::string plat_absolute_path(const std::string& dir) {
     char* full = realpath(dir.c_str(), nullptr);
     if (full != nullptr) {
-        dir = full;
+        std::string found = full;
         free(full);
+        return found;
     }
-    return dir;
+    if (!dir.empty() && dir[0] == '/')
+        return dir;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr)
+        return dir;
+    std::string found = cwd;
+    free(cwd);
+    std::string rest = dir;
+    while (rest.compare(0, 2, "./") == 0)
+        rest.erase(0, 2);
+    while (rest.size() > 1 && rest.back() == '/')
+        rest.pop_back();
+    if (rest.empty() || rest == ".")
+        return found;
+    return found == "/" ? "/" + rest : found + "/" + rest;
 }
 
 static void show(const std::string& s) {
@@ -131,10 +113,10 @@ void posix_hold(int status) {
     // Keys pressed before the line don't close the window.
     (void)tcflush(hold_fd, TCIFLUSH);
 
-    if (made_last.empty())
+    if (!made_any)
         show("No file was extracted.");
     else
-        show("Files extracted to " + safe_text(where_files_went()) + ".");
+        show("Files extracted to " + folder_drawn + ".");
     show(" Press any key to close this window.");
 
     // A function or cursor key is one key: the rest of its sequence, sent

@@ -2,10 +2,8 @@
 // layer.
 #pragma once
 
-#include <string>
-
-// Each output file made: the last one's directory is where the files went.
-void posix_output_made(const std::string& path);
+// Each output file made: the last line names the folder, not "no file".
+void posix_output_made();
 
 // The last line and the wait for a key, when plat_hold_at_exit asked for
 // them and there is a terminal.

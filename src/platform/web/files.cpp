@@ -57,6 +57,9 @@ void plat_pack_close() { web_pack_close(); }
 
 uint64_t plat_pack_size() { return static_cast<uint64_t>(web_pack_size()); }
 
+// The page is given files only.
+bool plat_pack_is_file() { return true; }
+
 // A module's memory is the browser's to lay out.
 void plat_large_pages(void*, size_t) {}
 
@@ -66,8 +69,9 @@ static std::string name_in_folder(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// The picked folder or the zip is the one directory there is.
-void plat_make_dir(const std::string&) {}
+// The picked folder or the zip is the one directory there is, and -d's
+// folder is that one.
+bool plat_dest_folder(const std::string&) { return true; }
 
 bool plat_exists(const std::string& path) {
     std::string name = name_in_folder(path);

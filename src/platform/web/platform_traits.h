@@ -13,3 +13,6 @@ constexpr size_t plat_console_buffer = 16384;
 
 // Names, arguments and the text drawn on a terminal are UTF-8.
 constexpr bool plat_text_cp437 = false;
+
+// The page keeps a run's screen itself: no last line is held.
+constexpr bool plat_holds_at_exit = false;

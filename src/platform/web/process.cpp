@@ -19,6 +19,8 @@ void plat_catch_ending_signals(void (*)(int)) {}
 
 // The page keeps the screen of a run that ended, with its status.
 void plat_hold_at_exit() {}
+void plat_hold_folder(const std::string&) {}
+std::string plat_absolute_path(const std::string& dir) { return dir; }
 
 void plat_exit(int status) {
     web_report_end(status);

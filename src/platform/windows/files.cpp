@@ -116,16 +116,61 @@ uint64_t plat_pack_size() {
     return static_cast<uint64_t>(size.QuadPart);
 }
 
+// A directory is refused at the open; a pipe, the console or a device is no
+// disk file.
+bool plat_pack_is_file() {
+    return pack_handle != INVALID_HANDLE_VALUE && GetFileType(pack_handle) == FILE_TYPE_DISK;
+}
+
 void plat_pack_close() {
     if (pack_handle != INVALID_HANDLE_VALUE)
         (void)CloseHandle(pack_handle);
     pack_handle = INVALID_HANDLE_VALUE;
 }
 
-void plat_make_dir(const std::string& path) {
+static HANDLE dest_handle = INVALID_HANDLE_VALUE;  // the folder of -d, held
+
+// The folder is opened as itself, a junction or a symbolic link refused,
+// and held without delete sharing: while the run lasts it can't be
+// renamed, removed or replaced by a link, so the paths of its files keep
+// reaching it.
+bool plat_dest_folder(const std::string& path) {
     std::wstring p = win_system_path(path);
-    if (!p.empty())
-        (void)CreateDirectoryW(p.c_str(), nullptr);
+    if (p.empty())
+        return false;
+    (void)CreateDirectoryW(p.c_str(), nullptr);
+    HANDLE h = CreateFileW(p.c_str(), FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE |
+                                          FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        (void)CloseHandle(h);
+        return false;
+    }
+    dest_handle = h;
+    return true;
+}
+
+// As Explorer shows a folder: without the prefix of the system's own form,
+// and a drive's root with its backslash.
+std::string plat_absolute_path(const std::string& dir) {
+    std::wstring d = win_system_path(dir);
+    if (d.empty())
+        return dir;
+    if (d.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        d = L"\\\\" + d.substr(8);
+    else if (d.compare(0, 4, L"\\\\?\\") == 0)
+        d = d.substr(4);
+    while (d.size() > 3 && d.back() == L'\\')
+        d.pop_back();
+    if (d.size() == 2 && d[1] == L':')
+        d += L'\\';
+    return win_utf8(d.data(), d.size());
 }
 
 // The attributes of a link are its own, so a dangling one exists too.
@@ -226,7 +271,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return plat_not_created;
     PlatCreate c = create(p, replace);
     if (c == plat_created)
-        win_output_made(p);
+        win_output_made();
     return c;
 }
 
@@ -257,5 +302,8 @@ void plat_close_files() {
     if (output_handle != INVALID_HANDLE_VALUE)
         (void)CloseHandle(output_handle);  // keeps what was written so far
     output_handle = INVALID_HANDLE_VALUE;
+    if (dest_handle != INVALID_HANDLE_VALUE)
+        (void)CloseHandle(dest_handle);
+    dest_handle = INVALID_HANDLE_VALUE;
     plat_pack_close();
 }

@@ -13,7 +13,8 @@ volatile long win_held_status = -1;
 
 static bool made_for_us;
 static bool held_anyway;  // plat_hold_at_exit: in any console
-static std::wstring output_dir;  // where the last output file was made
+static bool made_any;
+static std::string folder_drawn;
 
 static bool is_console(DWORD which) {
     DWORD mode;
@@ -39,21 +40,9 @@ void win_note_console() {
 
 void plat_hold_at_exit() { held_anyway = true; }
 
-void win_output_made(const std::wstring& system_path) {
-    output_dir = system_path.substr(0, system_path.rfind(L'\\'));
-}
+void win_output_made() { made_any = true; }
 
-// The folder as Explorer shows it: without the prefix of the system's own
-// form, and a drive's root with its backslash.
-static std::wstring shown_dir(std::wstring d) {
-    if (d.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        d = L"\\\\" + d.substr(8);
-    else if (d.compare(0, 4, L"\\\\?\\") == 0)
-        d = d.substr(4);
-    if (d.size() == 2 && d[1] == L':')
-        d += L'\\';
-    return d;
-}
+void plat_hold_folder(const std::string& drawn) { folder_drawn = drawn; }
 
 static void show(HANDLE out, const std::wstring& w) {
     DWORD wrote;
@@ -98,10 +87,11 @@ void win_hold_own_console(int status) {
     CONSOLE_SCREEN_BUFFER_INFO bi;
     if (GetConsoleScreenBufferInfo(out, &bi) && bi.dwCursorPosition.X != 0)
         show(out, L"\r\n");
-    if (output_dir.empty())
+    if (!made_any)
         show(out, L"No file was extracted.");
     else
-        show(out, L"Files extracted to " + shown_dir(output_dir) + L".");
+        show(out, L"Files extracted to " + win_wide(folder_drawn.data(), folder_drawn.size()) +
+                      L".");
     show(out, L" Press any key to close this window.");
 
     for (;;) {

@@ -38,10 +38,11 @@ bool win_alt_held(unsigned long state);
 extern volatile long win_keys_awaited;
 
 // A console made for this program alone (own_console.cpp): looked at once
-// at the start; each output file made, whose folder the last line names;
+// at the start; each output file made, after which the last line names
+// the folder;
 // and that line and the wait for a key at the end, with the status kept in
 // win_held_status meanwhile (-1 before).
 void win_note_console();
-void win_output_made(const std::wstring& system_path);
+void win_output_made();
 void win_hold_own_console(int status);
 extern volatile long win_held_status;
