@@ -3,7 +3,10 @@
 // good pack, one cut short, one with a bad name and a file that is no pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -204,21 +207,31 @@ TEST(Options, AnswersAndTheNamedFolderAreThePlainRunsOwn) {
     }
 }
 
+// The folder is a new name beside the pack, never the pack's own folder or
+// its parent: a stem of dots and blanks takes the ".d" form, and under Wine
+// the name is mended by the Windows rules, as stored names are.
 TEST(Options, TheFolderIsNamedAfterThePack) {
-    struct { std::string pack; std::string folder; } cases[] = {
-        {"GAMES.MOX", "GAMES"}, {"games.v2.mox", "games.v2"}, {"GAMES", "GAMES.d"},
-        {".mox", ".mox.d"}, {"-x.mox", "-x"},
+    struct { std::string pack; std::string folder; std::string on_windows; } cases[] = {
+        {"GAMES.MOX", "GAMES", ""}, {"games.v2.mox", "games.v2", ""}, {"GAMES", "GAMES.d", ""},
+        {".mox", ".mox.d", ""}, {"-x.mox", "-x", ""}, {"..mox", "..mox.d", ""},
+        {"...mox", "...mox.d", ""}, {". .mox", ". .mox.d", ""}, {" .mox", " .mox.d", ""},
+        {"x .mox", "x ", "x"}, {"a. .mox", "a. ", "a"}, {"CON.mox", "CON", "CON_"},
     };
     for (auto& c : cases) {
+        std::string folder = under_wine && !c.on_windows.empty() ? c.on_windows : c.folder;
         std::string dir = scratch_dir();
         mkdir((dir + "/sub").c_str(), 0755);
         write_file(dir + "/sub/" + c.pack, make_pack("", "TESTER", {{"A.TXT", "a"}}));
         RunResult r = run_tolvex({"-d", "--", "sub/" + c.pack}, "", dir);
         EXPECT_EQ(r.status, 0) << c.pack;
-        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to sub/" + c.folder + sep +
+        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to sub/" + folder + sep +
                              "\r\n\xFE Tolvex: 1 file(s) processed.\r\n")
             << c.pack;
-        EXPECT_EQ(read_file(dir + "/sub/" + c.folder + "/A.TXT"), "a") << c.pack;
+        EXPECT_EQ(read_file(dir + "/sub/" + folder + "/A.TXT"), "a") << c.pack;
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"sub"}) << c.pack;
+        std::vector<std::string> beside = {folder, c.pack};
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(list_dir(dir + "/sub"), beside) << c.pack;
     }
     // From anywhere, by the pack's whole path; a pack not there makes nothing.
     std::string dir = scratch_dir();
@@ -231,6 +244,114 @@ TEST(Options, TheFolderIsNamedAfterThePack) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_FALSE(path_exists(dir + "/NONE"));
     EXPECT_EQ(list_dir(elsewhere), std::vector<std::string>{});
+}
+
+// The folder's name taken by a file, by a link (to a folder or to nothing)
+// or by a folder the program can't write in: nothing is written anywhere,
+// and the run ends before the first entry.
+TEST(Options, TheFolderIsMadeOrARealOneTaken) {
+    enum Taken { by_file, by_link, by_dangling_link, by_closed_folder };
+    for (Taken t : {by_file, by_link, by_dangling_link, by_closed_folder}) {
+        if (under_wine && t != by_file)
+            continue;  // links and modes of a Linux file system
+        std::string dir = scratch_dir();
+        chmod(dir.c_str(), 0755);
+        mkdir((dir + "/dl").c_str(), 0777);
+        mkdir((dir + "/elsewhere").c_str(), 0777);
+        chmod((dir + "/dl").c_str(), 0777);
+        write_file(dir + "/dl/G.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+        chmod((dir + "/dl/G.MOX").c_str(), 0644);
+        std::string g = dir + "/dl/G";
+        if (t == by_file)
+            write_file(g, "mine");
+        else if (t == by_link)
+            EXPECT_EQ(symlink("../elsewhere", g.c_str()), 0);
+        else if (t == by_dangling_link)
+            EXPECT_EQ(symlink("../nowhere", g.c_str()), 0);
+        else
+            mkdir(g.c_str(), 0555);
+        // Root writes in any folder, so that one is tried as nobody.
+        RunResult r = t != by_closed_folder ? run_tolvex({"-d", "dl/G.MOX"}, "", dir)
+                      : geteuid() == 0      ? run_tolvex_as(65534, 65534, {"-d", dir + "/dl/G.MOX"})
+                                            : run_tolvex({"-d", dir + "/dl/G.MOX"});
+        std::string shown = t == by_closed_folder ? g : "dl" + sep + "G";
+        EXPECT_EQ(r.status, 5) << t;
+        EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Unable to create folder " + shown + "\r\n")
+            << t;
+        EXPECT_EQ(list_dir(dir + "/elsewhere"), std::vector<std::string>{}) << t;
+        EXPECT_EQ(list_dir(dir + "/dl"), (std::vector<std::string>{"G", "G.MOX"})) << t;
+        if (t == by_file)
+            EXPECT_EQ(read_file(g), "mine");
+        if (t == by_closed_folder)
+            EXPECT_EQ(list_dir(g), std::vector<std::string>{});
+    }
+}
+
+// The folder is held from its making to the end: a link put in its place
+// during the run (here while the question waits) does not lead the files
+// after it elsewhere.
+LINUX_ONLY_TEST(Options, TheFolderIsHeldForTheWholeRun) {
+    std::string dir = scratch_dir();
+    mkdir((dir + "/dl").c_str(), 0755);
+    mkdir((dir + "/elsewhere").c_str(), 0755);
+    write_file(dir + "/dl/G.MOX",
+               make_pack("", "TESTER", {{"A.TXT", "new"}, {"B.TXT", "b"}}));
+    mkdir((dir + "/dl/G").c_str(), 0755);
+    write_file(dir + "/dl/G/A.TXT", "old");
+    PtyRun r = pty_start({"-d", "dl/G.MOX"}, dir);
+    ASSERT_TRUE(pty_wait_for(r, "(s/n)")) << r.seen;
+    ASSERT_EQ(rename((dir + "/dl/G").c_str(), (dir + "/dl/G.moved").c_str()), 0);
+    ASSERT_EQ(symlink("../elsewhere", (dir + "/dl/G").c_str()), 0);
+    pty_type(r, "s");
+    EXPECT_EQ(pty_finish(r), 0) << r.seen;
+    EXPECT_EQ(list_dir(dir + "/elsewhere"), std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir + "/dl/G.moved/A.TXT"), "new");
+    EXPECT_EQ(read_file(dir + "/dl/G.moved/B.TXT"), "b");
+}
+
+// There is no folder beside a pipe or a device: -d and --here refuse them
+// before anything is made.
+LINUX_ONLY_TEST(Options, APackThatIsNoFileHasNoFolderBeside) {
+    std::string pack = make_pack("", "TESTER", {{"A.TXT", "a"}});
+    struct { std::vector<std::string> args; bool piped; std::string shown; } cases[] = {
+        {{"-d", "/dev/stdin"}, true, "-d needs a pack that is a file, not /dev/stdin"},
+        {{"--here", "/dev/stdin"}, true, "--here needs a pack that is a file, not /dev/stdin"},
+        {{"-do", "/dev/null"}, false, "-d needs a pack that is a file, not /dev/null"},
+    };
+    for (auto& c : cases) {
+        RunResult r = c.piped ? run_tolvex_piped(c.args, pack) : run_tolvex(c.args);
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_EQ(r.out, banner_text + "\xFE Option " + c.shown + "\r\n" + usage_end) << c.shown;
+    }
+    EXPECT_FALSE(path_exists("/dev/stdin.d"));
+    EXPECT_FALSE(path_exists("/dev/null.d"));
+}
+
+// --here: into the folder that holds the pack, wherever the run starts.
+TEST(Options, HereExtractsBesideThePack) {
+    std::string dir = scratch_dir();
+    std::string elsewhere = scratch_dir();
+    mkdir((dir + "/sub").c_str(), 0755);
+    write_file(dir + "/sub/G.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}, {"B.TXT", "b"}}));
+    struct { std::vector<std::string> args; std::string cwd; std::string shown; } cases[] = {
+        {{"--here", dir + "/sub/G.MOX"}, elsewhere, dir + "/sub/"},
+        {{"--here", "-o", "sub/G.MOX"}, dir, "sub/"},
+        {{"-o", "--here", "--", "G.MOX"}, dir + "/sub", ""},
+    };
+    for (auto& c : cases) {
+        write_file(dir + "/sub/A.TXT", "old");
+        unlink((dir + "/sub/B.TXT").c_str());
+        RunResult r = run_tolvex(c.args, "s", c.cwd);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out, banner_text + packed_by +
+                             (c.shown.empty() ? "" : "\xFE Extracting to " + c.shown + "\r\n") +
+                             "\xFE Tolvex: 2 file(s) processed.\r\n")
+            << c.args[1];
+        EXPECT_EQ(read_file(dir + "/sub/A.TXT"), "a") << c.args[1];
+        EXPECT_EQ(read_file(dir + "/sub/B.TXT"), "b") << c.args[1];
+        EXPECT_EQ(list_dir(elsewhere), std::vector<std::string>{}) << c.args[1];
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"sub"}) << c.args[1];
+    }
 }
 
 // A pack whose name begins with "-" is reached after "--" or by a path;
@@ -272,6 +393,9 @@ TEST(Options, UsageErrorsEndWithOne) {
         {{"-do", "test.mox", "out"},
          "\xFE Option -d takes no DEST: the directory is named after the pack\r\n"},
         {{"-l", "test.mox", "out"}, "\xFE Option -l takes no DEST\r\n"},
+        {{"--here", "test.mox", "out"}, "\xFE Option --here takes no DEST\r\n"},
+        {{"-d", "--here", "test.mox"}, "\xFE Options -d and --here can't be used together\r\n"},
+        {{"--here", "-t", "test.mox"}, "\xFE Options --here and -t can't be used together\r\n"},
         {{"-d"}, none},
         {{"--"}, none},
         {{"--hold"}, none},
@@ -350,16 +474,72 @@ LINUX_ONLY_TEST(Hold, AnEndingSignalAtTheLineKeepsTheRunsStatus) {
     }
 }
 
-// The directory's name comes from the pack's: no byte of it acts on the
-// terminal.
-LINUX_ONLY_TEST(Hold, TheFolderIsShownWithoutItsControls) {
+// The directory's name comes from the pack's: it is drawn as every message
+// draws a name, in code page 437's glyphs (a character that has none as
+// "?"), so no byte of it acts on the terminal.
+LINUX_ONLY_TEST(Hold, TheFolderIsDrawnAsTheMessagesDrawIt) {
+    struct { std::string pack; std::string drawn; } cases[] = {
+        {"E\x1b[2J\a.MOX", "E\u2190[2J\u2022"},
+        {"L\nF\r.MOX", "L\u25D9F\u266A"},
+        {"\u20AC\u6F22 \u00D1.MOX", "?? \u00D1"},
+    };
+    for (auto& c : cases) {
+        std::string dir = scratch_dir();
+        write_file(dir + "/" + c.pack, make_pack("", "TESTER", {{"A.TXT", "a"}}));
+        PtyRun r = pty_start({"--hold", "-d", c.pack}, dir);
+        ASSERT_TRUE(pty_wait_for(r, "/" + c.drawn + "." + press)) << r.seen;
+        pty_type(r, "q");
+        EXPECT_EQ(pty_finish(r), 0);
+        EXPECT_EQ(raw_byte_in(r.seen), "");
+    }
+}
+
+// A folder whose path is longer than PATH_MAX is named by its absolute
+// path all the same.
+LINUX_ONLY_TEST(Hold, TheFolderIsNamedWholePastPathMax) {
     std::string dir = scratch_dir();
-    write_file(dir + "/E\x1b[2J\a.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
-    PtyRun r = pty_start({"--hold", "-d", "E\x1b[2J\a.MOX"}, dir);
-    ASSERT_TRUE(pty_wait_for(r, "/E?[2J?." + press)) << r.seen;
+    char* real = realpath(dir.c_str(), nullptr);
+    std::string full = real;
+    free(real);
+    int back = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string part(200, 'd');
+    while (full.size() <= PATH_MAX) {
+        ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(part.c_str()), 0);
+        full += "/" + part;
+    }
+    write_file("G.MOX", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    PtyRun r = pty_start({"--hold", "-d", "G.MOX"}, "");
+    ASSERT_EQ(fchdir(back), 0);
+    (void)close(back);
+    std::string line = "Files extracted to " + full + "/G." + press;
+    ASSERT_TRUE(pty_wait_for(r, line)) << r.seen.substr(0, 200);
     pty_type(r, "q");
     EXPECT_EQ(pty_finish(r), 0);
-    EXPECT_EQ(raw_byte_in(r.seen), "");
+}
+
+// The desktop entry ends the options before the file's name, so a file
+// named like an option is a pack all the same.
+LINUX_ONLY_TEST(Hold, TheDesktopEntryTakesAnyNameAsThePack) {
+    std::string entry = read_file(SOURCE_DIR "/packaging/linux/tolvex.desktop");
+    size_t at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos);
+    std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+    std::vector<std::string> args;
+    for (size_t i = 0; i <= exec.size();) {
+        size_t blank = std::min(exec.find(' ', i), exec.size());
+        args.push_back(exec.substr(i, blank - i) == "%f" ? "-x.mox" : exec.substr(i, blank - i));
+        i = blank + 1;
+    }
+    ASSERT_EQ(args.front(), "tolvex");
+    args.erase(args.begin());
+    std::string dir = scratch_dir();
+    write_file(dir + "/-x.mox", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    RunResult r = run_tolvex(args, "", dir);
+    EXPECT_EQ(r.status, 0) << exec;
+    EXPECT_EQ(read_file(dir + "/-x/A.TXT"), "a") << exec;
 }
 
 // Without a terminal nothing waits, and the run is the plain one.
