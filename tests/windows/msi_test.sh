@@ -5,9 +5,10 @@
 # under Wine, in a prefix of the test's own, it installs quietly into
 # %LOCALAPPDATA%\Programs\Tolvex with its registry values and an entry in
 # the Apps list; a pack opened through the association as Explorer opens
-# it (the verb's command read from the registry, %1 put in) is extracted
-# beside itself, into a folder of its name, and "Extract here" puts the
-# files beside it; uninstalling, as the Apps list does, leaves nothing.
+# it (the verb's command read from the registry, %1 put in, started in
+# another folder) is extracted beside itself, into a folder of its name,
+# and "Extract here" puts the files beside it; uninstalling, as the Apps
+# list does, leaves nothing.
 # The double-click runs on an X server of the test's own (Xvfb), where the
 # console of the program's own is a window: it waits on its last line
 # until xdotool presses a key, and a screenshot of it is left in SHOT
@@ -126,7 +127,7 @@ $classes\\Tolvex.Pack\\DefaultIcon||"$win_exe",0
 $classes\\Tolvex.Pack\\shell||open
 $classes\\Tolvex.Pack\\shell\\open\\command||"$win_exe" -d "%1"
 $classes\\Tolvex.Pack\\shell\\extracthere||Extract &here
-$classes\\Tolvex.Pack\\shell\\extracthere\\command||"$win_exe" "%1"
+$classes\\Tolvex.Pack\\shell\\extracthere\\command||"$win_exe" --here "%1"
 $classes\\Applications\\tolvex.exe\\SupportedTypes|.mox|
 HKCU\\Software\\Tolvex|InstallDir|$win_dir
 EOF
@@ -150,8 +151,9 @@ uninstall=$(value "$arp" UninstallString)
 printf "%s\n" "installed for $user: $win_dir, the association and the Apps list's entry ($product)"
 
 # ---- A pack opened as Explorer opens it: the verb's command from the
-# registry with %1 the pack's path, started in the pack's folder. The
-# pack's folder and name have blanks, which the command's quotes keep.
+# registry with %1 the pack's path, started in another folder, as from the
+# Desktop, search results or another program's "open with". The pack's
+# folder and name have blanks, which the command's quotes keep.
 # (Its output goes to a file: the console is not the program's own, and
 # nothing waits.)
 packs="$scratch/old packs"
@@ -164,10 +166,11 @@ run_verb() { # VERB: the command's program and its arguments, %1 put in
     exe_part=${exe_part%%\"*}
     args=${cmd#\""$exe_part"\" }
     case $args in
-    '-d "%1"') (cd "$packs" && "$wine" "$exe_part" -d "$pack_win" </dev/null >"$scratch/$1.log" 2>&1) ;;
-    '"%1"') (cd "$packs" && "$wine" "$exe_part" "$pack_win" </dev/null >"$scratch/$1.log" 2>&1) ;;
+    '-d "%1"') (cd "$scratch/elsewhere" && "$wine" "$exe_part" -d "$pack_win" </dev/null >"$scratch/$1.log" 2>&1) ;;
+    '--here "%1"') (cd "$scratch/elsewhere" && "$wine" "$exe_part" --here "$pack_win" </dev/null >"$scratch/$1.log" 2>&1) ;;
     *) fail "the $1 verb's arguments: $args" ;;
     esac || fail "the $1 verb ended with $?: $(cat "$scratch/$1.log")"
+    [ -z "$(ls -A "$scratch/elsewhere")" ] || fail "the $1 verb made files where it ran: $(ls -A "$scratch/elsewhere")"
 }
 same_files() { # FOLDER
     for f in README.TXT DOCS/MANUAL.TXT PALETTE.BIN; do

@@ -444,6 +444,23 @@ TEST(WineOwnConsole, HoldHoldsASharedConsoleToo) {
     EXPECT_EQ(read_file(f.dir + "/test/A.TXT"), "a");
 }
 
+// The last line draws the folder as every message draws a name: a
+// character code page 437 lacks is "?".
+TEST(WineOwnConsole, HoldDrawsTheFolderAsTheMessagesDo) {
+    ConsoleFixture f = console_pack("", {{"A.TXT", "a"}});
+    const std::string pack = "\u20AC\u6F22 \u00D1.MOX";
+    write_file(f.dir + "/" + pack, read_file(f.dir + "/test.mox"));
+    PtyIo io;
+    io.bin = "cmd";
+    PtyRun r = pty_start({"/c", windows_path(TOLVEX_BIN), "--hold", "-d", pack}, f.dir, io);
+    EXPECT_EQ(close_own_console(r), 0);
+    std::vector<std::string> rows = rows_of(r.seen);
+    EXPECT_TRUE(has_row(rows, "Files extracted to " + windows_path(f.dir) + "\\?? \u00D1." +
+                                  close_window))
+        << all_rows(rows);
+    EXPECT_EQ(read_file(f.dir + "/" + pack.substr(0, pack.size() - 4) + "/A.TXT"), "a");
+}
+
 // With 8.3 names a stored name that is a long file's short alias opens that
 // file: the question and the result line name it as it is kept, so the
 // user is asked about the file that would be replaced.
