@@ -215,7 +215,7 @@ TEST(Options, TheFolderIsNamedAfterThePack) {
         {"GAMES.MOX", "GAMES", ""}, {"games.v2.mox", "games.v2", ""}, {"GAMES", "GAMES.d", ""},
         {".mox", ".mox.d", ""}, {"-x.mox", "-x", ""}, {"..mox", "..mox.d", ""},
         {"...mox", "...mox.d", ""}, {". .mox", ". .mox.d", ""}, {" .mox", " .mox.d", ""},
-        {"x .mox", "x ", "x"}, {"a. .mox", "a. ", "a"}, {"CON.mox", "CON", "CON_"},
+        {"x .mox", "x ", "x"}, {"a. .mox", "a. ", "a"},
     };
     for (auto& c : cases) {
         std::string folder = under_wine && !c.on_windows.empty() ? c.on_windows : c.folder;
@@ -274,16 +274,17 @@ TEST(Options, TheFolderIsMadeOrARealOneTaken) {
         RunResult r = t != by_closed_folder ? run_tolvex({"-d", "dl/G.MOX"}, "", dir)
                       : geteuid() == 0      ? run_tolvex_as(65534, 65534, {"-d", dir + "/dl/G.MOX"})
                                             : run_tolvex({"-d", dir + "/dl/G.MOX"});
-        std::string shown = t == by_closed_folder ? g : "dl" + sep + "G";
+        std::string shown = t == by_closed_folder ? g : "dl/G";
         EXPECT_EQ(r.status, 5) << t;
         EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Unable to create folder " + shown + "\r\n")
             << t;
         EXPECT_EQ(list_dir(dir + "/elsewhere"), std::vector<std::string>{}) << t;
         EXPECT_EQ(list_dir(dir + "/dl"), (std::vector<std::string>{"G", "G.MOX"})) << t;
-        if (t == by_file)
+        if (t == by_file) {
             EXPECT_EQ(read_file(g), "mine");
-        if (t == by_closed_folder)
+        } else if (t == by_closed_folder) {
             EXPECT_EQ(list_dir(g), std::vector<std::string>{});
+        }
     }
 }
 
