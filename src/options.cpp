@@ -63,9 +63,13 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     // help wins over whatever else is there.
     bool help = false;
     bool version = false;
-    for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
+    for (size_t i = 1; i < args.size() && args[i] != "--" &&
+                       (is_option(args[i]) || plat_is_help_switch(args[i]));
+         i++) {
         const std::string& a = args[i];
-        if (a == "--hold")
+        if (plat_is_help_switch(a))
+            help = true;
+        else if (a == "--hold")
             plat_hold_at_exit();
         else if (a == "--help" || (a[1] != '-' && a.find('h') != std::string::npos))
             help = true;

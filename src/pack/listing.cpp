@@ -20,22 +20,24 @@ int list_entry(PackStream* pack, uint64_t* bytes) {
     *bytes += size;
 
     // A bad name's data is passed over as a run passes it, unchecked.
+    std::string listed = listed_name(stored);
     if (!name_is_sound(entry_header)) {
-        out_printf("%10lu  %s  (bad filename)\n", shown_size, stored.c_str());
+        out_printf("%10lu  %s  (bad filename)\n", shown_size, listed.c_str());
         pack_skip(pack, size);
         return 1;
     }
+    // Made, as a run with no DEST makes it, in the current directory.
     std::string name = plat_file_name(file_name_of(base_name(stored)));
     std::string made = display_path(name);
-    if (!plat_name_usable(name))
-        out_printf("%10lu  %s  (cannot be created)\n", shown_size, stored.c_str());
+    if (!name_can_be_made("", name))
+        out_printf("%10lu  %s  (cannot be created)\n", shown_size, listed.c_str());
     else if (made != stored)
-        out_printf("%10lu  %s -> %s\n", shown_size, stored.c_str(), made.c_str());
+        out_printf("%10lu  %s -> %s\n", shown_size, listed.c_str(), listed_name(made).c_str());
     else
-        out_printf("%10lu  %s\n", shown_size, stored.c_str());
+        out_printf("%10lu  %s\n", shown_size, listed.c_str());
 
     uint32_t held = pack_skip(pack, size);
     if (held < size)
-        report_end_of_pack(stored, held);
+        report_end_of_pack(listed, held);
     return 1;
 }

@@ -86,3 +86,23 @@ std::string display_path(const std::string& utf8) {
     }
     return shown;
 }
+
+bool name_can_be_made(const std::string& dir, const std::string& name) {
+    return plat_name_usable(name) && plat_name_fits(dir, name);
+}
+
+std::string shown_name(const std::string& base, const std::string& name) {
+    return name == file_name_of(base) ? base : display_path(name);
+}
+
+std::string listed_name(const std::string& shown) {
+    if (!shown.empty() && shown.find_first_of(" \xFF\"") == std::string::npos)
+        return shown;
+    std::string quoted = "\"";
+    for (char c : shown) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}

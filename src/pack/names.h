@@ -28,3 +28,19 @@ std::string file_name_of(const std::string& base);
 // character, is "?". The messages show it as a name, so • ◘ ○ ◙ ♪ come back
 // as their bytes 7, 8, 9, 10, 13, drawn again as those glyphs.
 std::string display_path(const std::string& utf8);
+
+// Whether a name from plat_file_name can be created in the directory (""
+// the current one): a name of its own, no longer than the file system
+// there takes. A run and a listing ask the same.
+bool name_can_be_made(const std::string& dir, const std::string& name);
+
+// How the messages name the file made of a base name under the name
+// plat_file_name gave it: as stored, or as made where the system's rules
+// changed it.
+std::string shown_name(const std::string& base, const std::string& name);
+
+// A name as a listing or a test shows it: in double quotes, a double quote
+// in it doubled, when it is empty or holds a blank (0x20 or 0xFF) or a
+// double quote, so that the marks after it, which begin with a blank, can't
+// be read into it nor it into them.
+std::string listed_name(const std::string& shown);

@@ -6,6 +6,7 @@
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "platform/platform.h"
 
 int test_entry(PackStream* pack, uint64_t* bytes) {
     std::string stored;
@@ -15,7 +16,8 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
 
     // Named as a run into the current directory names it.
-    std::string shown = base_name(stored);
+    std::string base = base_name(stored);
+    std::string shown = listed_name(shown_name(base, plat_file_name(file_name_of(base))));
     uint32_t total = 0;
     while (remaining > 0) {
         size_t got;
@@ -31,4 +33,22 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     if (remaining > 0)
         report_end_of_pack(shown, total);
     return 1;
+}
+
+int test_status(uint32_t processed) {
+    if (pack_ended_early)
+        return 3;
+    bool miscounted = processed != pack_header.entry_count;
+    if (entries_rejected == 0 && !miscounted)
+        return 0;
+    out_printf("\xFE Damaged pack:");
+    if (entries_rejected > 0)
+        out_printf(" %lu bad filename(s)%s", static_cast<unsigned long>(entries_rejected),
+                   miscounted ? "," : "");
+    if (miscounted)
+        out_printf(" %lu file(s) where its header says %u",
+                   static_cast<unsigned long>(processed),
+                   static_cast<unsigned>(pack_header.entry_count));
+    out_printf(".\n");
+    return 7;
 }
