@@ -29,7 +29,7 @@ static const char help_text[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack.\n";
+    "5 a file not written, 6 not a pack, 7 (-t) a damaged pack.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.

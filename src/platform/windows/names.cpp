@@ -34,23 +34,8 @@ std::string plat_name_on_disk(const std::string& path) {
 // The name rules are those of any system a file may land on.
 std::string plat_file_name(const std::string& utf8) { return portable_file_name(utf8); }
 
-// The volume says how many UTF-16 units a name may have: 255 on NTFS,
-// FAT's long names and most others. It is asked once for each directory
-// in turn, the run's destination.
-bool plat_name_fits(const std::string& dir, const std::string& name) {
-    static std::string asked;
-    static DWORD limit = 0;
-    std::string at = dir.empty() ? "." : dir;
-    if (limit == 0 || at != asked) {
-        asked = at;
-        limit = 255;
-        std::wstring p = win_system_path(at);
-        wchar_t root[MAX_PATH + 1];
-        DWORD most = 0;
-        if (!p.empty() && GetVolumePathNameW(p.c_str(), root, MAX_PATH + 1) &&
-            GetVolumeInformationW(root, nullptr, 0, nullptr, &most, nullptr, nullptr, 0) &&
-            most > 0)
-            limit = most;
-    }
-    return win_wide(name.data(), name.size()).size() <= limit;
+// Every file system Windows writes names on (NTFS, FAT's long names,
+// exFAT, ReFS) takes 255 UTF-16 units, as any system a file may land on.
+bool plat_name_fits(const std::string&, const std::string& name) {
+    return portable_name_fits(name);
 }
