@@ -29,7 +29,7 @@ static const char help_text[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack, 7 (-t) a damaged pack.\n";
+    "5 a file not written, 6 not a pack, 7 (-t) pack damaged.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.
@@ -54,8 +54,11 @@ static const char help_text[] =
 }
 
 // Whether the argument is an option: options come before the pack, and a
-// lone "-" names a file.
-static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
+// lone "-" names a file. The system's own way to ask for help ("/?") is
+// one too, which the look for help below takes.
+static bool is_option(const std::string& a) {
+    return (a.size() >= 2 && a[0] == '-') || plat_is_help_switch(a);
+}
 
 void read_options(const std::vector<std::string>& args, const char* banner) {
     options = Options{};
@@ -63,15 +66,11 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     // help wins over whatever else is there.
     bool help = false;
     bool version = false;
-    for (size_t i = 1; i < args.size() && args[i] != "--" &&
-                       (is_option(args[i]) || plat_is_help_switch(args[i]));
-         i++) {
+    for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
         const std::string& a = args[i];
-        if (plat_is_help_switch(a))
-            help = true;
-        else if (a == "--hold")
+        if (a == "--hold")
             plat_hold_at_exit();
-        else if (a == "--help" || (a[1] != '-' && a.find('h') != std::string::npos))
+        else if (a == "--help" || a[0] != '-' || (a[1] != '-' && a.find('h') != std::string::npos))
             help = true;
         else if (a == "--version")
             version = true;

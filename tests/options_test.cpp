@@ -97,7 +97,7 @@ TEST(Options, ListAndTestReadThePackAndWriteNothing) {
         {"-t", bad_name, "\u25A0 Bad filename 'DOCS\\README.TXT'; skipping file...\r\n" +
                              tested("B.BIN", 20000) +
                              "\u25A0 Tolvex: 2 file(s) tested, 20000 bytes.\r\n" +
-                             "\u25A0 Damaged pack: 1 bad filename(s).\r\n", 7},
+                             "\u25A0 Damaged pack: 1 bad filename(s); 2 file(s) read, 2 in its header.\r\n", 7},
         {"-t", not_a_pack, drawn_unknown, 6},
     };
     for (auto& c : cases) {
@@ -242,13 +242,13 @@ TEST(Options, TestOfADamagedPackEndsWithSeven) {
          ab + "\u25A0 Tolvex: 2 file(s) tested, 2 bytes.\r\n", 0},
         {pack_header_bytes(3, 148, "TESTER") + a + b,
          ab + "\u25A0 Tolvex: 2 of 3 file(s) tested, 2 bytes.\r\n"
-              "\u25A0 Damaged pack: 2 file(s) where its header says 3.\r\n", 7},
+              "\u25A0 Damaged pack: 0 bad filename(s); 2 file(s) read, 3 in its header.\r\n", 7},
         {pack_header_bytes(1, 148, "TESTER") + a + b,
          ab + "\u25A0 Tolvex: 2 of 1 file(s) tested, 2 bytes.\r\n"
-              "\u25A0 Damaged pack: 2 file(s) where its header says 1.\r\n", 7},
+              "\u25A0 Damaged pack: 0 bad filename(s); 2 file(s) read, 1 in its header.\r\n", 7},
         {pack_header_bytes(3, 148, "TESTER") + bad + b,
          rejected + tested("B.TXT", 1) + "\u25A0 Tolvex: 2 of 3 file(s) tested, 1 bytes.\r\n"
-              "\u25A0 Damaged pack: 1 bad filename(s), 2 file(s) where its header says 3.\r\n", 7},
+              "\u25A0 Damaged pack: 1 bad filename(s); 2 file(s) read, 3 in its header.\r\n", 7},
         {pack_header_bytes(3, 148, "TESTER") + bad + b.substr(0, b.size() - 1),
          rejected + tested("B.TXT", 0) +
              "\u25A0 Unexpected end of pack: B.TXT has 0 of 1 bytes\r\n"

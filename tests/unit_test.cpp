@@ -251,6 +251,9 @@ TEST(Names, ListedNamesAreQuotedWhereTheyCouldReadAsMarks) {
         {"", "\"\""},
         {"TAB\tBS\b", "TAB\tBS\b"},  // drawn as glyphs, no blanks
     };
-    for (auto& c : cases)
-        EXPECT_EQ(listed_name(c.shown), c.listed) << c.shown;
+    for (auto& c : cases) {
+        std::string name = c.shown;
+        quote_listed(&name);
+        EXPECT_EQ(name, c.listed) << c.shown;
+    }
 }

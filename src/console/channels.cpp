@@ -88,33 +88,28 @@ static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
             named[len] = name;
             crlf[len++] = c;
         }
-        if (!tty && !draw_always) {
-            if (ch == plat_stdout) {
-                for (size_t i = 0; i < len; i++)
-                    put_buffered(crlf[i]);
-            } else {
-                plat_write(ch, crlf, len);
+        const char* out = crlf;
+        if (tty || draw_always) {
+            if (tty && ch == plat_stdout)
+                plat_log_stdout(crlf, len);
+            size_t kept = 0;
+            for (size_t i = 0; i < len; i++) {
+                if (named[i] == 2)
+                    continue;
+                crlf[kept] = crlf[i];
+                named[kept++] = named[i];
             }
-            continue;
+            len = render_cp437(reinterpret_cast<const uint8_t*>(crlf), kept,
+                               tty ? render_text : render_file, shown, named);
+            out = shown;
         }
-        if (tty && ch == plat_stdout)
-            plat_log_stdout(crlf, len);
-        size_t kept = 0;
-        for (size_t i = 0; i < len; i++) {
-            if (named[i] == 2)
-                continue;
-            crlf[kept] = crlf[i];
-            named[kept++] = named[i];
-        }
-        size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), kept,
-                                tty ? render_text : render_file, shown, named);
         if (tty)
-            plat_draw(ch, shown, m);
+            plat_draw(ch, out, len);
         else if (ch == plat_stdout)
-            for (size_t i = 0; i < m; i++)
-                put_buffered(shown[i]);
+            for (size_t i = 0; i < len; i++)
+                put_buffered(out[i]);
         else
-            plat_write(ch, shown, m);
+            plat_write(ch, out, len);
     }
 }
 

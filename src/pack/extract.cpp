@@ -27,10 +27,10 @@ int extract_entry(PackStream* pack) {
     // The file system gets the UTF-8 form of the name; the messages show
     // code page 437 text, the stored name as stored unless the system's
     // rules made the file under another.
-    std::string base = base_name(stored);
-    std::string name = plat_file_name(file_name_of(base));
+    std::string shown;
+    std::string name = file_name_here(stored, &shown);
     std::string path = dest_dir + name;
-    std::string shown = dest_shown + shown_name(base, name);
+    shown = dest_shown + shown;
     bool usable = name_can_be_made(dest_dir, name);
 
     // The exclusive creation is the look: where nothing is at the path, as

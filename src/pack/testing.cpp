@@ -6,7 +6,6 @@
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
-#include "platform/platform.h"
 
 int test_entry(PackStream* pack, uint64_t* bytes) {
     std::string stored;
@@ -16,8 +15,9 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
 
     // Named as a run into the current directory names it.
-    std::string base = base_name(stored);
-    std::string shown = listed_name(shown_name(base, plat_file_name(file_name_of(base))));
+    std::string shown;
+    file_name_here(stored, &shown);
+    quote_listed(&shown);
     uint32_t total = 0;
     while (remaining > 0) {
         size_t got;
@@ -38,17 +38,10 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
 int test_status(uint32_t processed) {
     if (pack_ended_early)
         return 3;
-    bool miscounted = processed != pack_header.entry_count;
-    if (entries_rejected == 0 && !miscounted)
+    if (entries_rejected == 0 && processed == pack_header.entry_count)
         return 0;
-    out_printf("\xFE Damaged pack:");
-    if (entries_rejected > 0)
-        out_printf(" %lu bad filename(s)%s", static_cast<unsigned long>(entries_rejected),
-                   miscounted ? "," : "");
-    if (miscounted)
-        out_printf(" %lu file(s) where its header says %u",
-                   static_cast<unsigned long>(processed),
-                   static_cast<unsigned>(pack_header.entry_count));
-    out_printf(".\n");
+    out_printf("\xFE Damaged pack: %lu bad filename(s); %lu file(s) read, %u in its header.\n",
+               static_cast<unsigned long>(entries_rejected), static_cast<unsigned long>(processed),
+               static_cast<unsigned>(pack_header.entry_count));
     return 7;
 }

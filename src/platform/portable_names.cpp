@@ -79,16 +79,3 @@ std::string portable_file_name(const std::string& utf8) {
 bool plat_name_usable(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
-
-// A character of four UTF-8 bytes is two UTF-16 units; every other one, and
-// each byte that starts none, is one.
-bool portable_name_fits(const std::string& utf8) {
-    size_t units = 0;
-    for (unsigned char b : utf8) {
-        if ((b & 0xC0) != 0x80)
-            units++;
-        if (b >= 0xF0)
-            units++;
-    }
-    return units <= 255;
-}

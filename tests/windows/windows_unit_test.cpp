@@ -125,8 +125,11 @@ TEST(WindowsNames, MessagesNameTheFileAsMade) {
         {"README. .", "README"}, {"A\xA5O.TXT", "A\xA5O.TXT"}, {"PLAIN.TXT", "PLAIN.TXT"},
         {"..", ".."},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(shown_name(c.base, plat_file_name(file_name_of(c.base))), c.shown) << c.base;
+    for (auto& c : cases) {
+        std::string shown;
+        file_name_here(std::string("DIR\\") + c.base, &shown);
+        EXPECT_EQ(shown, c.shown) << c.base;
+    }
     std::string block;
     for (int i = 0; i < 255; i++)
         block += "\u2588";

@@ -148,17 +148,18 @@ TEST(WindowsNames, ForbiddenCharactersAndTrailingDotsAreMended) {
 // name that meets a file gets the question. No byte goes to a device, and
 // the entries after it are extracted.
 TEST(WindowsNames, DeviceNamesAreMadeFiles) {
-    struct { std::string stored; std::string made; } cases[] = {
-        {"CON", "CON_"}, {"nul.txt", "nul_.txt"}, {"Aux.Dat", "Aux_.Dat"}, {"COM1", "COM1_"},
-        {"lpt9", "lpt9_"}, {"CONOUT$", "CONOUT$_"}, {"PRN .x", "PRN_ .x"},
-        {"COM\xFD", "COM\u00B2_"},
+    struct { std::string stored; std::string made; std::string shown; } cases[] = {
+        {"CON", "CON_", "CON_"}, {"nul.txt", "nul_.txt", "nul_.txt"},
+        {"Aux.Dat", "Aux_.Dat", "Aux_.Dat"}, {"COM1", "COM1_", "COM1_"},
+        {"lpt9", "lpt9_", "lpt9_"}, {"CONOUT$", "CONOUT$_", "CONOUT$_"},
+        {"PRN .x", "PRN_ .x", "PRN_ .x"}, {"COM\xFD", "COM\u00B2_", "COM\xFD_"},
     };
     for (auto& c : cases) {
         Fixture f = pack_of({{"DIR\\" + c.stored, "data"}, {"NEXT", "n"}});
         write_file(f.dest + "/" + c.made, "old");
         RunResult r = run_tolvex({f.pack, f.dest}, "s");
         EXPECT_EQ(r.status, 0) << c.stored;
-        EXPECT_EQ(r.err, question(f.dest + "\\" + c.made)) << c.stored;
+        EXPECT_EQ(r.err, question(f.dest + "\\" + c.shown)) << c.stored;
         EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(2)) << c.stored;
         EXPECT_EQ(read_file(f.dest + "/" + c.made), "data") << c.stored;
         EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
