@@ -208,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The run's globals start as at program start.
     pack_ended_early = false;
+    entries_rejected = 0;
     dest_dir.clear();
     dest_shown.clear();
 
@@ -226,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         status = f.status;
     }
 
-    if (status != 0 && status != 3 && status != 5 && status != 6)
+    // 7, a damaged pack, is the test's alone.
+    if (status != 0 && status != 3 && status != 5 && status != 6 && !(status == 7 && mode == 2))
         fail("unexpected exit status", std::to_string(status));
     if (plat_output_open() || first_free_fd() != free_fd)
         fail("a file was left open");

@@ -30,7 +30,7 @@ static const char help_text[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack.\n";
+    "5 a file not written, 6 not a pack, 7 (-t) pack damaged.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.
@@ -73,8 +73,11 @@ static void take_mode(char* mode, char c) {
 }
 
 // Whether the argument is an option: options come before the pack, and a
-// lone "-" names a file.
-static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
+// lone "-" names a file. The system's own way to ask for help ("/?") is
+// one too, which the look for help below takes.
+static bool is_option(const std::string& a) {
+    return (a.size() >= 2 && a[0] == '-') || plat_is_help_switch(a);
+}
 
 void read_options(const std::vector<std::string>& args, const char* banner) {
     options = Options{};
@@ -86,7 +89,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         const std::string& a = args[i];
         if (a == "--hold")
             plat_hold_at_exit();
-        else if (a == "--help" || (a[1] != '-' && a.find('h') != std::string::npos))
+        else if (a == "--help" || a[0] != '-' || (a[1] != '-' && a.find('h') != std::string::npos))
             help = true;
         else if (a == "--version")
             version = true;

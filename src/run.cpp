@@ -66,6 +66,8 @@ void run_main(int argc, char** argv) {
     finish_catch_signals();
     channels_open();
     read_options(args, banner);
+    if (options.mode != mode_extract)
+        channels_draw_always();
 
     const std::string& pack_path = args[options.pack_arg];
     if (!pack_open(&pack_stream, pack_path)) {
@@ -90,7 +92,7 @@ void run_main(int argc, char** argv) {
                 processed++;
         pack_close(&pack_stream);
         show_totals(processed, options.mode == mode_test ? " tested" : "", bytes);
-        finish(pack_ended_early ? 3 : 0);
+        finish(options.mode == mode_test ? test_status(processed) : pack_ended_early ? 3 : 0);
     }
 
     std::string dest;

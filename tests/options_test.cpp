@@ -18,6 +18,9 @@ namespace {
 
 const std::string packed_by = "\xFE File packed by TESTER\r\n";
 const std::string unknown = "\xFE Unknown pack format\r\n\r\n";
+// A list and a test are drawn as a terminal draws them, redirected too.
+const std::string drawn_packed_by = "\u25A0 File packed by TESTER\r\n";
+const std::string drawn_unknown = "\u25A0 Unknown pack format\r\n\r\n";
 const std::string usage_line = "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\r\n";
 const std::string usage_end =
     usage_line + "       Tolvex --help shows what each option does.\r\n\r\n";
@@ -41,9 +44,13 @@ std::string pack_bytes(Kind k) {
     return bytes;
 }
 
+// The name in UTF-8, padded by its characters.
 std::string tested(const std::string& name, size_t n) {
-    std::string pad(name.size() < 30 ? 30 - name.size() : 0, ' ');
-    return "\xFE Tested " + pad + name + "    (" + std::to_string(n) + " bytes)\r\n";
+    size_t width = 0;
+    for (unsigned char c : name)
+        width += (c & 0xC0) != 0x80 ? 1 : 0;
+    std::string pad(width < 30 ? 30 - width : 0, ' ');
+    return "\u25A0 Tested " + pad + name + "    (" + std::to_string(n) + " bytes)\r\n";
 }
 
 // A pack at dir/test.mox, beside it out/ holding old README.TXT and
@@ -80,21 +87,22 @@ std::string contents(const std::string& dir) {
 TEST(Options, ListAndTestReadThePackAndWriteNothing) {
     std::string readme = "         4  DOCS\\README.TXT -> README.TXT\r\n";
     std::string bbin = "     20000  B.BIN\r\n";
-    std::string ended = "\xFE Unexpected end of pack: B.BIN has 100 of 20000 bytes\r\n";
+    std::string ended = "\u25A0 Unexpected end of pack: B.BIN has 100 of 20000 bytes\r\n";
     struct { const char* option; Kind kind; std::string shown; int status; } cases[] = {
-        {"-l", good, readme + bbin + "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
-        {"-l", cut, readme + bbin + ended + "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 3},
+        {"-l", good, readme + bbin + "\u25A0 Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
+        {"-l", cut, readme + bbin + ended + "\u25A0 Tolvex: 2 file(s), 20004 bytes.\r\n", 3},
         {"-l", bad_name, "         4  DOCS\\README.TXT  (bad filename)\r\n" + bbin +
-                             "\xFE Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
-        {"-l", not_a_pack, unknown, 6},
+                             "\u25A0 Tolvex: 2 file(s), 20004 bytes.\r\n", 0},
+        {"-l", not_a_pack, drawn_unknown, 6},
         {"-t", good, tested("README.TXT", 4) + tested("B.BIN", 20000) +
-                         "\xFE Tolvex: 2 file(s) tested, 20004 bytes.\r\n", 0},
+                         "\u25A0 Tolvex: 2 file(s) tested, 20004 bytes.\r\n", 0},
         {"-t", cut, tested("README.TXT", 4) + tested("B.BIN", 100) + ended +
-                        "\xFE Tolvex: 2 file(s) tested, 104 bytes.\r\n", 3},
-        {"-t", bad_name, "\xFE Bad filename 'DOCS\\README.TXT'; skipping file...\r\n" +
+                        "\u25A0 Tolvex: 2 file(s) tested, 104 bytes.\r\n", 3},
+        {"-t", bad_name, "\u25A0 Bad filename 'DOCS\\README.TXT'; skipping file...\r\n" +
                              tested("B.BIN", 20000) +
-                             "\xFE Tolvex: 2 file(s) tested, 20000 bytes.\r\n", 0},
-        {"-t", not_a_pack, unknown, 6},
+                             "\u25A0 Tolvex: 2 file(s) tested, 20000 bytes.\r\n" +
+                             "\u25A0 Damaged pack: 1 bad filename(s); 2 file(s) read, 2 in its header.\r\n", 7},
+        {"-t", not_a_pack, drawn_unknown, 6},
     };
     for (auto& c : cases) {
         std::string what = std::string(c.option) + " " + kind_names[c.kind];
@@ -104,7 +112,7 @@ TEST(Options, ListAndTestReadThePackAndWriteNothing) {
         write_file(l.dir + "/README.TXT", "old");
         RunResult r = run_tolvex({c.option, "test.mox"}, "ssss", l.dir);
         EXPECT_EQ(r.status, c.status) << what;
-        EXPECT_EQ(r.out, banner_text + (c.kind == not_a_pack ? "" : packed_by) + c.shown) << what;
+        EXPECT_EQ(r.out, banner_text + (c.kind == not_a_pack ? "" : drawn_packed_by) + c.shown) << what;
         EXPECT_EQ(r.err, "") << what;
         EXPECT_EQ(list_dir(l.dir),
                   (std::vector<std::string>{"README.TXT", "elsewhere", "out", "test.mox"}))
@@ -134,29 +142,129 @@ TEST(Options, ListingPassesOverLargeEntries) {
     write_file(dir + "/cut.mox", bytes.substr(0, 148 + 144 + 3000000));
     RunResult whole = run_tolvex({"-l", "whole.mox"}, "", dir);
     EXPECT_EQ(whole.status, 0);
-    EXPECT_EQ(whole.out, banner_text + packed_by + "   5000000  BIG.BIN\r\n" +
+    EXPECT_EQ(whole.out, banner_text + drawn_packed_by + "   5000000  BIG.BIN\r\n" +
                              "         5  AFTER.TXT\r\n" +
-                             "\xFE Tolvex: 2 file(s), 5000005 bytes.\r\n");
+                             "\u25A0 Tolvex: 2 file(s), 5000005 bytes.\r\n");
     RunResult cut_short = run_tolvex({"-l", "cut.mox"}, "", dir);
     EXPECT_EQ(cut_short.status, 3);
-    EXPECT_EQ(cut_short.out, banner_text + packed_by + "   5000000  BIG.BIN\r\n" +
-                                 "\xFE Unexpected end of pack: BIG.BIN has 3000000 of 5000000 "
-                                 "bytes\r\n\xFE Tolvex: 1 of 2 file(s), 5000000 bytes.\r\n");
+    EXPECT_EQ(cut_short.out, banner_text + drawn_packed_by + "   5000000  BIG.BIN\r\n" +
+                                 "\u25A0 Unexpected end of pack: BIG.BIN has 3000000 of 5000000 "
+                                 "bytes\r\n\u25A0 Tolvex: 1 of 2 file(s), 5000000 bytes.\r\n");
 }
 
 // The list shows the name each file gets where that differs, and names no
-// file can have; control bytes stay a name's bytes.
+// file can have, each name drawn as the terminal draws it.
 TEST(Options, ListShowsTheNameEachFileGets) {
     Fixture f = pack_of({{"A\xA5O.TXT", "1"}, {"DIR\\SUB\\IN.TXT", "22"}, {"..", ""},
                          {"DOCS\\", "333"}, {"BS\bNAME", "4"}});
     RunResult r = run_tolvex({"-l", f.pack});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner_text + packed_by + "         1  A\xA5O.TXT\r\n" +
+    EXPECT_EQ(r.out, banner_text + drawn_packed_by + "         1  A\u00D1O.TXT\r\n" +
                          "         2  DIR\\SUB\\IN.TXT -> IN.TXT\r\n" +
                          "         0  ..  (cannot be created)\r\n" +
                          "         3  DOCS\\  (cannot be created)\r\n" +
-                         "         1  BS\bNAME\r\n" +
-                         "\xFE Tolvex: 5 file(s), 7 bytes.\r\n");
+                         "         1  BS\u25D8NAME\r\n" +
+                         "\u25A0 Tolvex: 5 file(s), 7 bytes.\r\n");
+}
+
+// No byte of a name acts in a list or a test, in a file or a pipe as on
+// the terminal, and a name that holds a blank or a quote is quoted, so no
+// name reads as another or as a mark. (Windows changes " and > in names.)
+LINUX_ONLY_TEST(Options, ListAndTestDrawNamesTheSameOnEveryChannel) {
+    Fixture f = pack_of({{"EVIL.EXE\b\b\b\b\b\b\b\bNOTE.TXT", "1"}, {"E\x1b[2J\a.TXT", "1"},
+                         {"A -> B", "1"}, {"X  (bad filename)", "1"}, {"D\\Q\"T", "1"},
+                         {"\xFF" "NB", "1"}, {"LF\nCR\r", "1"}});
+    RunResult list = run_tolvex({"-l", "test.mox"}, "", f.dir);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, banner_text + drawn_packed_by +
+                            "         1  EVIL.EXE\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8"
+                            "NOTE.TXT\r\n"
+                            "         1  E\u2190[2J\u2022.TXT\r\n"
+                            "         1  \"A -> B\"\r\n"
+                            "         1  \"X  (bad filename)\"\r\n"
+                            "         1  \"D\\Q\"\"T\" -> \"Q\"\"T\"\r\n"
+                            "         1  \"\u00A0NB\"\r\n"
+                            "         1  LF\u25D9CR\u266A\r\n"
+                            "\u25A0 Tolvex: 7 file(s), 7 bytes.\r\n");
+    RunResult test = run_tolvex({"-t", "test.mox"}, "", f.dir);
+    EXPECT_EQ(test.status, 0);
+    EXPECT_EQ(test.out,
+              banner_text + drawn_packed_by +
+                  tested("EVIL.EXE\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8NOTE.TXT", 1) +
+                  tested("E\u2190[2J\u2022.TXT", 1) + tested("\"A -> B\"", 1) +
+                  tested("\"X  (bad filename)\"", 1) + tested("\"Q\"\"T\"", 1) +
+                  tested("\"\u00A0NB\"", 1) + tested("LF\u25D9CR\u266A", 1) +
+                  "\u25A0 Tolvex: 7 file(s) tested, 7 bytes.\r\n");
+    // On a terminal, the same bytes: the terminal's own line ends aside.
+    for (const RunResult* redirected : {&list, &test}) {
+        PtyRun t = pty_start({redirected == &list ? "-l" : "-t", "test.mox"}, f.dir);
+        EXPECT_EQ(pty_finish(t), 0);
+        std::string seen;
+        for (size_t i = 0; i < t.seen.size(); i++)
+            if (t.seen.compare(i, 3, "\r\r\n") != 0)
+                seen += t.seen[i];
+        EXPECT_EQ(seen, redirected->out);
+    }
+}
+
+// A name too long for the file system once in UTF-8 (90 characters of
+// three bytes each, over the 255 bytes a name may have here) is marked as
+// one the run can't create, and the run says so; 85 of them fit.
+LINUX_ONLY_TEST(Options, ListMarksNamesTooLongForTheFileSystem) {
+    std::string fits(85, '\xDB');
+    std::string over(90, '\xDB');
+    std::string fits_drawn;
+    std::string over_drawn;
+    for (int i = 0; i < 90; i++)
+        (i < 85 ? fits_drawn : over_drawn) += "\u2588";
+    over_drawn = fits_drawn + over_drawn;
+    Fixture f = pack_of({{fits, "a"}, {over, "b"}});
+    RunResult list = run_tolvex({"-l", "test.mox"}, "", f.dir);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, banner_text + drawn_packed_by + "         1  " + fits_drawn + "\r\n" +
+                            "         1  " + over_drawn + "  (cannot be created)\r\n" +
+                            "\u25A0 Tolvex: 2 file(s), 2 bytes.\r\n");
+    RunResult run = run_tolvex({"test.mox", "out"}, "", f.dir);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.out.find("\xFE Unable to extract out/" + over + "\r\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(list_dir(f.dest), std::vector<std::string>{fits_drawn});
+}
+
+// A test of a damaged pack ends with a status of its own and says why: an
+// entry rejected, or more or fewer entries than the header says. A pack
+// cut inside an entry's data stays 3.
+TEST(Options, TestOfADamagedPackEndsWithSeven) {
+    std::string a = entry_bytes({"A.TXT", "a"});
+    std::string b = entry_bytes({"B.TXT", "b"});
+    std::string bad = a;
+    bad[0] ^= 1;
+    std::string ab = tested("A.TXT", 1) + tested("B.TXT", 1);
+    std::string rejected = "\u25A0 Bad filename 'A.TXT'; skipping file...\r\n";
+    struct { std::string pack; std::string shown; int status; } cases[] = {
+        {pack_header_bytes(2, 148, "TESTER") + a + b,
+         ab + "\u25A0 Tolvex: 2 file(s) tested, 2 bytes.\r\n", 0},
+        {pack_header_bytes(3, 148, "TESTER") + a + b,
+         ab + "\u25A0 Tolvex: 2 of 3 file(s) tested, 2 bytes.\r\n"
+              "\u25A0 Damaged pack: 0 bad filename(s); 2 file(s) read, 3 in its header.\r\n", 7},
+        {pack_header_bytes(1, 148, "TESTER") + a + b,
+         ab + "\u25A0 Tolvex: 2 of 1 file(s) tested, 2 bytes.\r\n"
+              "\u25A0 Damaged pack: 0 bad filename(s); 2 file(s) read, 1 in its header.\r\n", 7},
+        {pack_header_bytes(3, 148, "TESTER") + bad + b,
+         rejected + tested("B.TXT", 1) + "\u25A0 Tolvex: 2 of 3 file(s) tested, 1 bytes.\r\n"
+              "\u25A0 Damaged pack: 1 bad filename(s); 2 file(s) read, 3 in its header.\r\n", 7},
+        {pack_header_bytes(3, 148, "TESTER") + bad + b.substr(0, b.size() - 1),
+         rejected + tested("B.TXT", 0) +
+             "\u25A0 Unexpected end of pack: B.TXT has 0 of 1 bytes\r\n"
+             "\u25A0 Tolvex: 2 of 3 file(s) tested, 0 bytes.\r\n", 3},
+    };
+    for (auto& c : cases) {
+        std::string dir = scratch_dir();
+        write_file(dir + "/test.mox", c.pack);
+        RunResult r = run_tolvex({"-t", "test.mox"}, "", dir);
+        EXPECT_EQ(r.status, c.status) << c.shown;
+        EXPECT_EQ(r.out, banner_text + drawn_packed_by + c.shown);
+    }
 }
 
 // -o and -n are the run with every question answered s or n, and -d the
@@ -425,6 +533,12 @@ TEST(Options, HelpAndVersion) {
             EXPECT_NE(r.out.find(o), std::string::npos) << o;
         EXPECT_EQ(r.err, "");
     }
+    // "/?" asks for help where the system's own programs take it so; here
+    // it is a path.
+    RunResult slash = run_tolvex({"/?"});
+    EXPECT_EQ(slash.status, under_wine ? 0 : 2);
+    std::string begins = banner_text + (under_wine ? usage_line : "\xFE Unable to open '/?'");
+    EXPECT_EQ(slash.out.substr(0, begins.size()), begins);
     RunResult v = run_tolvex({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "Tolvex " TOLVEX_VERSION "\r\n");

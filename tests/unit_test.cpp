@@ -236,3 +236,24 @@ TEST(Names, AFileNameShownAgainIsTheStoredByte) {
         EXPECT_EQ(display_path(name), stored) << b;
     }
 }
+
+// A name in a list or a test is quoted where a blank or a quote in it
+// could read as a mark or as the end of the name.
+TEST(Names, ListedNamesAreQuotedWhereTheyCouldReadAsMarks) {
+    struct { const char* shown; const char* listed; } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"DOCS\\A.TXT", "DOCS\\A.TXT"},
+        {"A -> B", "\"A -> B\""},
+        {"X  (bad filename)", "\"X  (bad filename)\""},
+        {"Q\"T", "\"Q\"\"T\""},
+        {"\"", "\"\"\"\""},
+        {"\xFF" "NB", "\"\xFF" "NB\""},
+        {"", "\"\""},
+        {"TAB\tBS\b", "TAB\tBS\b"},  // drawn as glyphs, no blanks
+    };
+    for (auto& c : cases) {
+        std::string name = c.shown;
+        quote_listed(&name);
+        EXPECT_EQ(name, c.listed) << c.shown;
+    }
+}

@@ -14,6 +14,7 @@
 static bool out_tty;
 static bool err_tty;
 static bool con_open;
+static bool draw_always;
 
 // Redirected standard output, written when full and at program end.
 static char out_buf[512];
@@ -27,11 +28,14 @@ static size_t progress_fill;
 static std::string progress_text;
 
 void channels_open() {
+    draw_always = false;
     plat_channels_open();
     out_tty = plat_is_terminal(plat_stdout);
     err_tty = plat_is_terminal(plat_stderr);
     con_open = plat_is_terminal(plat_console);
 }
+
+void channels_draw_always() { draw_always = true; }
 
 static void out_flush() {
     if (out_fill > 0) {
@@ -84,27 +88,28 @@ static void put_text(PlatChannel ch, bool tty, const char* s, size_t n,
             named[len] = name;
             crlf[len++] = c;
         }
-        if (!tty) {
-            if (ch == plat_stdout) {
-                for (size_t i = 0; i < len; i++)
-                    put_buffered(crlf[i]);
-            } else {
-                plat_write(ch, crlf, len);
+        const char* out = crlf;
+        if (tty || draw_always) {
+            if (tty && ch == plat_stdout)
+                plat_log_stdout(crlf, len);
+            size_t kept = 0;
+            for (size_t i = 0; i < len; i++) {
+                if (named[i] == 2)
+                    continue;
+                crlf[kept] = crlf[i];
+                named[kept++] = named[i];
             }
-            continue;
+            len = render_cp437(reinterpret_cast<const uint8_t*>(crlf), kept,
+                               tty ? render_text : render_file, shown, named);
+            out = shown;
         }
-        if (ch == plat_stdout)
-            plat_log_stdout(crlf, len);
-        size_t kept = 0;
-        for (size_t i = 0; i < len; i++) {
-            if (named[i] == 2)
-                continue;
-            crlf[kept] = crlf[i];
-            named[kept++] = named[i];
-        }
-        size_t m = render_cp437(reinterpret_cast<const uint8_t*>(crlf), kept, render_text, shown,
-                                named);
-        plat_draw(ch, shown, m);
+        if (tty)
+            plat_draw(ch, out, len);
+        else if (ch == plat_stdout)
+            for (size_t i = 0; i < len; i++)
+                put_buffered(out[i]);
+        else
+            plat_write(ch, out, len);
     }
 }
 

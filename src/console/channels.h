@@ -18,6 +18,12 @@
 
 void channels_open();
 
+// From here on, standard output and standard error are drawn as a terminal
+// draws them, redirected or piped too: the listing's and the test's lines
+// read the same on the screen, in a file and through a pager, in this
+// system's text form, and no byte of a name acts anywhere.
+void channels_draw_always();
+
 void out_text(const char* s, size_t n);
 void out_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes the text and one line end more: a text ending in "\n" is followed

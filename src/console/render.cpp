@@ -8,7 +8,7 @@ static bool is_control(uint8_t b, RenderMode mode) {
     case 7: case 8: case 10: case 13:
         return true;
     case 9:
-        return mode == render_text;
+        return mode != render_console;
     default:
         return false;
     }
@@ -27,6 +27,10 @@ size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out,
             } else {
                 // The screen draws the byte itself; one that would act is
                 // marked as a glyph.
+                if (b < 0x20 && mode == render_file) {
+                    out[len++] = '?';
+                    continue;
+                }
                 if (b < 0x20)
                     out[len++] = plat_glyph_escape;
                 out[len++] = static_cast<char>(b);

@@ -11,6 +11,10 @@
 enum RenderMode {
     render_text,     // standard output and error: 7, 8, 9, 10 and 13
     render_console,  // the direct console: 7, 8, 10 (one row down) and 13
+    // A text channel that is no terminal, drawn as one: as render_text,
+    // but where the screen draws bytes of code page 437, a name's byte
+    // below 0x20, which no file of text can hold as a glyph, is "?".
+    render_file,
 };
 
 // Room the rendering of n bytes may take.

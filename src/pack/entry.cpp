@@ -5,6 +5,7 @@
 #include "pack/names.h"
 
 bool pack_ended_early;
+uint32_t entries_rejected;
 
 bool read_entry_header(PackStream* pack) {
     uint8_t raw[entry_header_size];
@@ -21,6 +22,7 @@ EntryNext next_entry(PackStream* pack, std::string* stored) {
     if (name_is_sound(entry_header))
         return entry_sound;
     out_printf("\xFE Bad filename '%s'; skipping file...\n", stored->c_str());
+    entries_rejected++;
     pack_skip(pack, entry_header.data_size);
     return entry_rejected;
 }

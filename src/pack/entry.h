@@ -10,6 +10,9 @@
 // Set when the pack ended inside an entry's data.
 extern bool pack_ended_early;
 
+// How many entries next_entry rejected.
+extern uint32_t entries_rejected;
+
 // Reads the next entry header into entry_header; false when no further
 // one can be read whole, the end of the pack.
 bool read_entry_header(PackStream* pack);

@@ -25,12 +25,13 @@ int extract_entry(PackStream* pack) {
     uint32_t remaining = entry_header.data_size;
 
     // The file system gets the UTF-8 form of the name; the messages show
-    // code page 437 text, the stored name as stored.
-    std::string base = base_name(stored);
-    std::string name = plat_file_name(file_name_of(base));
+    // code page 437 text, the stored name as stored unless the system's
+    // rules made the file under another.
+    std::string shown;
+    std::string name = file_name_here(stored, &shown);
     std::string path = dest_dir + name;
-    std::string shown = dest_shown + base;
-    bool usable = plat_name_usable(name);
+    shown = dest_shown + shown;
+    bool usable = name_can_be_made(dest_dir, name);
 
     // The exclusive creation is the look: where nothing is at the path, as
     // for most files, it makes the file at once, and whatever is there,

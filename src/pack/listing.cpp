@@ -15,27 +15,29 @@ int list_entry(PackStream* pack, uint64_t* bytes) {
     if (!read_entry_header(pack))
         return 0;
     uint32_t size = entry_header.data_size;
-    unsigned long shown_size = size;
     std::string stored = stored_name_text(entry_header);
     *bytes += size;
 
-    // A bad name's data is passed over as a run passes it, unchecked.
-    if (!name_is_sound(entry_header)) {
-        out_printf("%10lu  %s  (bad filename)\n", shown_size, stored.c_str());
-        pack_skip(pack, size);
-        return 1;
-    }
-    std::string name = plat_file_name(file_name_of(base_name(stored)));
-    std::string made = display_path(name);
-    if (!plat_name_usable(name))
-        out_printf("%10lu  %s  (cannot be created)\n", shown_size, stored.c_str());
+    // Made, as a run with no DEST makes it, in the current directory.
+    std::string made;
+    std::string name = file_name_here(stored, &made);
+    bool sound = name_is_sound(entry_header);
+    const char* mark = "";
+    if (!sound)
+        mark = "  (bad filename)";
+    else if (!name_can_be_made("", name))
+        mark = "  (cannot be created)";
     else if (made != stored)
-        out_printf("%10lu  %s -> %s\n", shown_size, stored.c_str(), made.c_str());
-    else
-        out_printf("%10lu  %s\n", shown_size, stored.c_str());
+        mark = " -> ";
+    std::string listed = stored;
+    quote_listed(&listed);
+    quote_listed(&made);
+    out_printf("%10lu  %s%s%s\n", static_cast<unsigned long>(size), listed.c_str(), mark,
+               mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "");
 
+    // A bad name's data is passed over as a run passes it, unchecked.
     uint32_t held = pack_skip(pack, size);
-    if (held < size)
-        report_end_of_pack(stored, held);
+    if (sound && held < size)
+        report_end_of_pack(listed, held);
     return 1;
 }

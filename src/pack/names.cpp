@@ -86,3 +86,39 @@ std::string display_path(const std::string& utf8) {
     }
     return shown;
 }
+
+bool name_can_be_made(const std::string& dir, const std::string& name) {
+    return plat_name_usable(name) && plat_name_fits(dir, name);
+}
+
+// Where names are code page 437 text, the name made is the name shown.
+std::string file_name_here(const std::string& stored, std::string* shown) {
+    std::string base = base_name(stored);
+    if (plat_text_cp437) {
+        *shown = plat_file_name(base);
+        return *shown;
+    }
+    std::string own = file_name_of(base);
+    std::string name = plat_file_name(own);
+    *shown = name == own ? base : display_path(name);
+    return name;
+}
+
+// A name shown is a stored name's base or the name made of one: at most
+// stored_name_len bytes, and one more where a device's name is mended.
+void quote_listed(std::string* name) {
+    char quoted[2 * (stored_name_len + 1) + 2];
+    size_t n = 0;
+    quoted[n++] = '"';
+    bool quote = name->empty();
+    for (size_t i = 0; i < name->size() && n + 3 <= sizeof quoted; i++) {
+        char c = (*name)[i];
+        quote = quote || c == ' ' || c == '\xFF' || c == '"';
+        if (c == '"')
+            quoted[n++] = c;
+        quoted[n++] = c;
+    }
+    quoted[n++] = '"';
+    if (quote)
+        name->assign(quoted, n);
+}

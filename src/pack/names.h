@@ -28,3 +28,20 @@ std::string file_name_of(const std::string& base);
 // character, is "?". The messages show it as a name, so • ◘ ○ ◙ ♪ come back
 // as their bytes 7, 8, 9, 10, 13, drawn again as those glyphs.
 std::string display_path(const std::string& utf8);
+
+// Whether a name from plat_file_name can be created in the directory (""
+// the current one): a name of its own, no longer than the file system
+// there takes. A run and a listing ask the same.
+bool name_can_be_made(const std::string& dir, const std::string& name);
+
+// The name the file of a stored name is made under here: its base name in
+// the system's form, by the system's rules (plat_file_name). In *shown how
+// the messages name that file: the base name as stored, or as made where
+// the rules changed it.
+std::string file_name_here(const std::string& stored, std::string* shown);
+
+// A name made as a listing or a test shows it: put in double quotes, a
+// double quote in it doubled, when it is empty or holds a blank (0x20 or
+// 0xFF) or a double quote, so that the marks after it, which begin with a
+// blank, can't be read into it nor it into them.
+void quote_listed(std::string* name);

@@ -15,7 +15,9 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
 
     // Named as a run into the current directory names it.
-    std::string shown = base_name(stored);
+    std::string shown;
+    file_name_here(stored, &shown);
+    quote_listed(&shown);
     uint32_t total = 0;
     while (remaining > 0) {
         size_t got;
@@ -31,4 +33,15 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     if (remaining > 0)
         report_end_of_pack(shown, total);
     return 1;
+}
+
+int test_status(uint32_t processed) {
+    if (pack_ended_early)
+        return 3;
+    if (entries_rejected == 0 && processed == pack_header.entry_count)
+        return 0;
+    out_printf("\xFE Damaged pack: %lu bad filename(s); %lu file(s) read, %u in its header.\n",
+               static_cast<unsigned long>(entries_rejected), static_cast<unsigned long>(processed),
+               static_cast<unsigned>(pack_header.entry_count));
+    return 7;
 }

@@ -10,3 +10,9 @@
 // further entry header can be read whole, 1 for every entry whose header
 // was read.
 int test_entry(PackStream* pack, uint64_t* bytes);
+
+// The status of a test that read the number of entries, after its totals:
+// 3 for a pack cut inside an entry's data, 7 for a damaged one (an entry
+// rejected, or more or fewer entries than the header says), said in one
+// last line, and 0 for a sound one.
+int test_status(uint32_t processed);

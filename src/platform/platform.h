@@ -99,6 +99,14 @@ const char* plat_name_separators();
 std::string plat_file_name(const std::string& utf8);
 bool plat_name_usable(const std::string& name);
 
+// Whether the file system holding the directory (the current one for "")
+// takes a name this long, a name from plat_file_name.
+bool plat_name_fits(const std::string& dir, const std::string& name);
+
+// Whether the argument asks for help as this system's programs are asked:
+// "/?" on DOS and Windows.
+bool plat_is_help_switch(const std::string& arg);
+
 // ---- Output files
 
 // The folder of -d: made at the path, or, where one is there already,

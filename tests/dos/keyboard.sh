@@ -9,8 +9,8 @@
 # The pack: FIRST.TXT, new, whose file shows that the run has begun;
 # README.TXT, which is there and gets "s" after keys the question
 # ignores (a letter, a function key, Ctrl-C); a name of glyphs ☺◙♪ (bytes
-# 1, 10, 13), which DOS can't have in a name and gets as G___.TXT, shown as
-# stored; KEEP.TXT, which is there and gets "n".
+# 1, 10, 13), which DOS can't have in a name and gets as G___.TXT, shown so;
+# KEEP.TXT, which is there and gets "n".
 #
 # Ctrl-C a second into the copy of a pack of 8 MB, which takes DOSBox well
 # over ten seconds at its default speed, ends the run as on the other systems:

@@ -116,6 +116,36 @@ TEST(WindowsNames, BaseNamesAreMendedOrRefused) {
     }
 }
 
+// The messages name a file as made where the rules changed its name, and
+// as stored where they did not; no name of 255 UTF-16 units or fewer is
+// too long, and a stored name has at most 128.
+TEST(WindowsNames, MessagesNameTheFileAsMade) {
+    struct { const char* base; const char* shown; } cases[] = {
+        {"WHAT?.TXT", "WHAT_.TXT"}, {"AUX.TXT", "AUX_.TXT"}, {"...", "_"},
+        {"README. .", "README"}, {"A\xA5O.TXT", "A\xA5O.TXT"}, {"PLAIN.TXT", "PLAIN.TXT"},
+        {"..", ".."},
+    };
+    for (auto& c : cases) {
+        std::string shown;
+        file_name_here(std::string("DIR\\") + c.base, &shown);
+        EXPECT_EQ(shown, c.shown) << c.base;
+    }
+    std::string block;
+    for (int i = 0; i < 255; i++)
+        block += "\u2588";
+    EXPECT_TRUE(plat_name_fits("", block));
+    EXPECT_FALSE(plat_name_fits("", block + "x"));
+    EXPECT_TRUE(plat_name_fits("", std::string(253, 'a') + "\U0001F600"));
+    EXPECT_FALSE(plat_name_fits("", std::string(254, 'a') + "\U0001F600"));
+}
+
+// "/?" asks for help, as in cmd; "-?" and "/h" are no such thing.
+TEST(WindowsCommandLine, SlashQuestionMarkIsHelp) {
+    EXPECT_TRUE(plat_is_help_switch("/?"));
+    for (const char* a : {"-?", "/h", "/??", "?", "/"})
+        EXPECT_FALSE(plat_is_help_switch(a)) << a;
+}
+
 TEST(WindowsNames, DestinationsEndInEitherSlash) {
     EXPECT_EQ(plat_dir_separator(), '\\');
     EXPECT_TRUE(plat_is_dir_separator('\\'));

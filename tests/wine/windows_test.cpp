@@ -120,7 +120,7 @@ TEST(WindowsNames, TheColonCutsLikeTheSlashes) {
 }
 
 // Rule 2: a character Windows forbids becomes "_", trailing dots and
-// blanks go; the messages show the stored name, as everywhere.
+// blanks go; the messages name the file as made.
 TEST(WindowsNames, ForbiddenCharactersAndTrailingDotsAreMended) {
     Fixture f = pack_of({{"WHAT?.TXT", "q"}, {"A<B>C|D*E\"F", "all"}, {"README. .", "dots"},
                          {"NEXT", "n"}});
@@ -128,30 +128,38 @@ TEST(WindowsNames, ForbiddenCharactersAndTrailingDotsAreMended) {
     RunResult r = run_tolvex({f.pack, f.dest}, "s");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(4));
-    EXPECT_EQ(r.err, question(f.dest + "\\WHAT?.TXT"));
+    EXPECT_EQ(r.err, question(f.dest + "\\WHAT_.TXT"));
     EXPECT_EQ(list_dir(f.dest),
               (std::vector<std::string>{"A_B_C_D_E_F", "NEXT", "README", "WHAT_.TXT"}));
     EXPECT_EQ(read_file(f.dest + "/WHAT_.TXT"), "q");
     EXPECT_EQ(read_file(f.dest + "/A_B_C_D_E_F"), "all");
     EXPECT_EQ(read_file(f.dest + "/README"), "dots");
+
+    std::string cut = make_pack("", "TESTER", {{"CUT?.BIN", "cut short"}});
+    write_file(f.pack, cut.substr(0, cut.size() - 4));
+    RunResult c = run_tolvex({f.pack, f.dest});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(c.out, extracting(f.dest + "\\") + "\xFE Unexpected end of pack: " + f.dest +
+                         "\\CUT_.BIN has 5 of 9 bytes\r\n" + processed(1));
 }
 
 // Rule 3: a name Windows reserves for a device is made usable with "_"
-// after the device's part, and the messages show it as stored; a mapped
+// after the device's part, and the messages name it so; a mapped
 // name that meets a file gets the question. No byte goes to a device, and
 // the entries after it are extracted.
 TEST(WindowsNames, DeviceNamesAreMadeFiles) {
-    struct { std::string stored; std::string made; } cases[] = {
-        {"CON", "CON_"}, {"nul.txt", "nul_.txt"}, {"Aux.Dat", "Aux_.Dat"}, {"COM1", "COM1_"},
-        {"lpt9", "lpt9_"}, {"CONOUT$", "CONOUT$_"}, {"PRN .x", "PRN_ .x"},
-        {"COM\xFD", "COM\u00B2_"},
+    struct { std::string stored; std::string made; std::string shown; } cases[] = {
+        {"CON", "CON_", "CON_"}, {"nul.txt", "nul_.txt", "nul_.txt"},
+        {"Aux.Dat", "Aux_.Dat", "Aux_.Dat"}, {"COM1", "COM1_", "COM1_"},
+        {"lpt9", "lpt9_", "lpt9_"}, {"CONOUT$", "CONOUT$_", "CONOUT$_"},
+        {"PRN .x", "PRN_ .x", "PRN_ .x"}, {"COM\xFD", "COM\u00B2_", "COM\xFD_"},
     };
     for (auto& c : cases) {
         Fixture f = pack_of({{"DIR\\" + c.stored, "data"}, {"NEXT", "n"}});
         write_file(f.dest + "/" + c.made, "old");
         RunResult r = run_tolvex({f.pack, f.dest}, "s");
         EXPECT_EQ(r.status, 0) << c.stored;
-        EXPECT_EQ(r.err, question(f.dest + "\\" + c.stored)) << c.stored;
+        EXPECT_EQ(r.err, question(f.dest + "\\" + c.shown)) << c.stored;
         EXPECT_EQ(r.out, extracting(f.dest + "\\") + processed(2)) << c.stored;
         EXPECT_EQ(read_file(f.dest + "/" + c.made), "data") << c.stored;
         EXPECT_EQ(read_file(f.dest + "/NEXT"), "n");
@@ -164,8 +172,8 @@ TEST(WindowsNames, DeviceNamesAreMadeFiles) {
 }
 
 // A name of dots and blanks alone, which the rules would leave empty, is
-// made as "_", as a device's name is mended: the question names it as
-// stored, and the rest of the pack is extracted ("." and ".." stay refused,
+// made as "_", as a device's name is mended: the question names it so,
+// and the rest of the pack is extracted ("." and ".." stay refused,
 // as on Linux: Extract.UnusableBaseNamesFailLikeAFailedCreation).
 TEST(WindowsNames, NamesOfDotsAndBlanksAloneAreMadeUnderscore) {
     for (std::string name : {"...", " . ", ". ."}) {
@@ -179,7 +187,7 @@ TEST(WindowsNames, NamesOfDotsAndBlanksAloneAreMadeUnderscore) {
 
         RunResult again = run_tolvex({f.pack, f.dest}, "nn");
         EXPECT_EQ(again.status, 0) << name;
-        EXPECT_EQ(again.err, question(f.dest + "\\" + name) + question(f.dest + "\\NEXT")) << name;
+        EXPECT_EQ(again.err, question(f.dest + "\\_") + question(f.dest + "\\NEXT")) << name;
     }
 }
 
@@ -234,11 +242,21 @@ TEST(WindowsOptions, TheListShowsTheNamesWindowsGives) {
                          {"C:README.TXT", "4"}, {"PLAIN.TXT", "5"}, {"..", ""}});
     RunResult r = run_tolvex({"-l", windows_path(f.pack)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner_text + packed_by + "         1  WHAT?.TXT -> WHAT_.TXT\r\n" +
+    std::string drawn_packed_by = "\u25A0 File packed by TESTER\r\n";
+    EXPECT_EQ(r.out, banner_text + drawn_packed_by + "         1  WHAT?.TXT -> WHAT_.TXT\r\n" +
                          "         2  AUX.TXT -> AUX_.TXT\r\n" + "         3  ... -> _\r\n" +
                          "         1  C:README.TXT -> README.TXT\r\n" + "         1  PLAIN.TXT\r\n" +
                          "         0  ..  (cannot be created)\r\n" +
-                         "\xFE Tolvex: 6 file(s), 8 bytes.\r\n");
+                         "\u25A0 Tolvex: 6 file(s), 8 bytes.\r\n");
+    // A test names each file as a run makes it.
+    RunResult t = run_tolvex({"-t", windows_path(f.pack)});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("\u25A0 Tested                      WHAT_.TXT    (1 bytes)\r\n"),
+              std::string::npos)
+        << t.out;
+    EXPECT_NE(t.out.find("\u25A0 Tested                              _    (3 bytes)\r\n"),
+              std::string::npos)
+        << t.out;
     EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"}));
 }
 

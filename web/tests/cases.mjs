@@ -290,7 +290,7 @@ export function zipCases(kind) {
       assert.equal(log, linux.replace('colon/D:CUT.BIN', 'colon/CUT.BIN'));
     });
 
-    it('names each file as any system can have it, and shows the names as stored', async () => {
+    it('names each file as any system can have it, and names it so in the messages', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.
       assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 10 files extracted. (5)');
@@ -301,9 +301,9 @@ export function zipCases(kind) {
         ['INNER.TXT', 'inner'], ['☺SMILE█.TXT', 'smile'], ['_', 'dots only'],
       ]);
       const shown = await t.rows(page, (r) => r.includes("■ Error writing file 'names/..'"));
-      for (const row of [unpacked('names/AÑO.TXT', 3), unpacked('names/AUX.TXT', 3),
-                         unpacked('names/WHAT?.TXT', 4), unpacked('names/☺SMILE█.TXT', 5),
-                         unpacked('names/...', 9),
+      for (const row of [unpacked('names/AÑO.TXT', 3), unpacked('names/AUX_.TXT', 3),
+                         unpacked('names/WHAT_.TXT', 4), unpacked('names/☺SMILE█.TXT', 5),
+                         unpacked('names/_', 9),
                          '■ Unable to extract names/..'])
         assert.ok(shown.includes(row), `${row}\n${shown.join('\n')}`);
       const log = await t.save(b, page, 'names.log');

@@ -49,3 +49,6 @@ std::string plat_file_name(const std::string& name) {
 std::string plat_name_on_disk(const std::string& path) {
     return path.substr(path.find_last_of("\\/:") + 1);
 }
+
+// An 8.3 name fits every DOS file system.
+bool plat_name_fits(const std::string&, const std::string&) { return true; }

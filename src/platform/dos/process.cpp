@@ -36,6 +36,9 @@ std::vector<std::string> plat_start(int, char**) {
     return args;
 }
 
+// How DOS's own commands are asked for help.
+bool plat_is_help_switch(const std::string& arg) { return arg == "/?"; }
+
 static void (*ending_handler)(int);
 
 void dos_end_by_break(int sig) {

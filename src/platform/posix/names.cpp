@@ -2,6 +2,9 @@
 // a name, so only the names of the directories themselves are refused.
 #include "platform/platform.h"
 
+#include <climits>
+#include <unistd.h>
+
 char plat_dir_separator() { return '/'; }
 
 bool plat_is_dir_separator(char c) { return c == '/'; }
@@ -18,4 +21,19 @@ std::string plat_name_on_disk(const std::string& path) {
 
 bool plat_name_usable(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
+}
+
+// The limit is the file system's: 255 bytes on most, fewer on some. It is
+// asked once for each directory in turn, the run's destination.
+bool plat_name_fits(const std::string& dir, const std::string& name) {
+    static std::string asked;
+    static long limit = -1;
+    std::string at = dir.empty() ? "." : dir;
+    if (limit < 0 || at != asked) {
+        asked = at;
+        limit = pathconf(at.c_str(), _PC_NAME_MAX);
+        if (limit <= 0)
+            limit = NAME_MAX;
+    }
+    return name.size() <= static_cast<size_t>(limit);
 }

@@ -29,6 +29,9 @@ std::vector<std::string> plat_start(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+// "/?" is a path here.
+bool plat_is_help_switch(const std::string&) { return false; }
+
 static const int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 void plat_catch_ending_signals(void (*handler)(int)) {

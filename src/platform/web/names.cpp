@@ -17,3 +17,8 @@ std::string plat_name_on_disk(const std::string& path) {
 
 // The name rules are those of any system a file may land on.
 std::string plat_file_name(const std::string& utf8) { return portable_file_name(utf8); }
+
+// The files may be saved on any system: a name fits where Windows takes it.
+bool plat_name_fits(const std::string&, const std::string& name) {
+    return portable_name_fits(name);
+}

@@ -13,6 +13,9 @@ std::vector<std::string> plat_start(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+// The page names the pack itself; nothing else comes as an argument.
+bool plat_is_help_switch(const std::string&) { return false; }
+
 // No signal reaches a worker: the page ends a run only by ending the worker
 // itself, with the whole module.
 void plat_catch_ending_signals(void (*)(int)) {}

@@ -33,3 +33,9 @@ std::string plat_name_on_disk(const std::string& path) {
 
 // The name rules are those of any system a file may land on.
 std::string plat_file_name(const std::string& utf8) { return portable_file_name(utf8); }
+
+// Every file system Windows writes names on (NTFS, FAT's long names,
+// exFAT, ReFS) takes 255 UTF-16 units, as any system a file may land on.
+bool plat_name_fits(const std::string&, const std::string& name) {
+    return portable_name_fits(name);
+}

@@ -70,6 +70,9 @@ std::vector<std::string> plat_start(int, char**) {
     return win_split_command_line(GetCommandLineW());
 }
 
+// How the commands of cmd are asked for help.
+bool plat_is_help_switch(const std::string& arg) { return arg == "/?"; }
+
 // The console's events stand for the signals that end the program on
 // Linux, with their numbers: Ctrl-C for SIGINT, Ctrl-Break for SIGQUIT
 // (the other key that breaks in), a closed window or a logoff for SIGHUP,
