@@ -8,7 +8,9 @@
 Options options;
 
 static const char usage_line[] =
-    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
+    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n"
+    "       Tolvex -c [-o] [--comment TEXT | --comment-file FILE] [--packer NAME]\n"
+    "              [--dos-names] <NEWMOX> FILE...\n";
 
 static const char help_text[] =
     "\n"
@@ -24,6 +26,13 @@ static const char help_text[] =
     "  -n          keep every file that exists, without asking\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
     "              (for desktop entries and launchers)\n"
+    "  -c          make the pack NEWMOX of the files, in the order given, each\n"
+    "              stored under its path (folders: their files, in name order);\n"
+    "              with -o it replaces a pack that is there\n"
+    "  --comment TEXT       the new pack's comment\n"
+    "  --comment-file FILE  the comment: the file's bytes, code page 437 text\n"
+    "  --packer NAME        the packer's name stored (Tolvex " TOLVEX_MAJOR ".x)\n"
+    "  --dos-names          stored names cut to DOS's 8.3, in capitals\n"
     "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
@@ -57,6 +66,12 @@ static const char help_text[] =
 // lone "-" names a file.
 static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
 
+// The options of -c that take the next argument as their value.
+static bool takes_value(const std::string& a) {
+    return a == "--comment" || a == "--comment-file" || a == "--packer";
+}
+
+
 void read_options(const std::vector<std::string>& args, const char* banner) {
     options = Options{};
     // Looked for first, so that a usage error waits at the end too, and
@@ -65,7 +80,9 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     bool version = false;
     for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
         const std::string& a = args[i];
-        if (a == "--hold")
+        if (takes_value(a))
+            i++;  // its value is no option, whatever it looks like
+        else if (a == "--hold")
             plat_hold_at_exit();
         else if (a == "--help" || (a[1] != '-' && a.find('h') != std::string::npos))
             help = true;
@@ -87,8 +104,12 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         finish(1);
     }
 
-    char mode = 0;    // l, t or d
+    char mode = 0;    // l, t, d or c
     char answer = 0;  // o or n
+    const char* make_option = nullptr;  // the first option only -c takes
+    // The major version alone: the same files make the same pack with every
+    // release of it.
+    options.packer = "Tolvex " TOLVEX_MAJOR ".x";
     size_t i = 1;
     for (; i < args.size(); i++) {
         const std::string& a = args[i];
@@ -101,11 +122,32 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (a[1] == '-') {
             if (a == "--hold")
                 continue;
-            unknown_option(a, 0);
+            if (takes_value(a) && i + 1 >= args.size()) {
+                out_printf("\xFE Option %s needs a value\n", a.c_str());
+                usage_end();
+            }
+            if (a == "--comment") {
+                options.comment = args[++i];
+                options.comment_from_file = false;
+            } else if (a == "--comment-file") {
+                options.comment_file = args[++i];
+                options.comment_from_file = true;
+            } else if (a == "--packer") {
+                options.packer = args[++i];
+            } else if (a != "--dos-names") {
+                unknown_option(a, 0);
+            }
+            if (make_option == nullptr)
+                make_option = a == "--comment"        ? "--comment"
+                              : a == "--comment-file" ? "--comment-file"
+                              : a == "--packer"       ? "--packer"
+                                                      : "--dos-names";
+            options.dos_names = options.dos_names || a == "--dos-names";
+            continue;
         }
         for (size_t k = 1; k < a.size(); k++) {
             char c = a[k];
-            if (c == 'l' || c == 't' || c == 'd') {
+            if (c == 'l' || c == 't' || c == 'd' || c == 'c') {
                 if (mode != 0 && mode != c)
                     not_together(mode, c);
                 mode = c;
@@ -120,8 +162,24 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if ((mode == 'l' || mode == 't') && answer != 0)
         not_together(mode, answer);
+    if (mode == 'c' && answer == 'n')
+        not_together(mode, answer);
+    if (mode != 'c' && make_option != nullptr) {
+        out_printf("\xFE Option %s is for -c\n", make_option);
+        usage_end();
+    }
     if (i >= args.size())
         usage_end();
+    if (mode == 'c') {
+        if (i + 1 >= args.size()) {
+            out_printf("\xFE Option -c needs the files to pack after the new pack's name\n");
+            usage_end();
+        }
+        options.mode = mode_make;
+        options.answer = answer == 'o' ? 's' : 0;
+        options.pack_arg = i;  // the files follow it
+        return;
+    }
     // An empty DEST is no DEST, as for a run.
     if (mode != 0 && i + 1 < args.size() && !args[i + 1].empty()) {
         out_printf("\xFE Option -%s takes no DEST%s\n", std::string(1, mode).c_str(),

@@ -5,13 +5,19 @@
 #include <string>
 #include <vector>
 
-enum RunMode { mode_extract, mode_list, mode_test };
+enum RunMode { mode_extract, mode_list, mode_test, mode_make };
 
 struct Options {
     RunMode mode;
     bool into_folder;  // -d: DEST is a folder beside the pack, named after it
     char answer;       // 's' for -o, 'n' for -n, 0 to ask
     size_t pack_arg;   // where the pack's name is among the arguments
+    // -c: the files follow the new pack's name; what is stored with them.
+    std::string comment;       // --comment TEXT
+    std::string comment_file;  // --comment-file FILE
+    bool comment_from_file;
+    std::string packer;        // --packer NAME, or Tolvex's own
+    bool dos_names;            // --dos-names
 };
 
 extern Options options;

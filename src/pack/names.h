@@ -28,3 +28,8 @@ std::string file_name_of(const std::string& base);
 // character, is "?". The messages show it as a name, so • ◘ ○ ◙ ♪ come back
 // as their bytes 7, 8, 9, 10, 13, drawn again as those glyphs.
 std::string display_path(const std::string& utf8);
+
+// Text from the command line as code page 437 bytes, for a pack's comment,
+// packer and stored names: false where a character has no byte there or a
+// byte is not part of a UTF-8 character.
+bool text_to_cp437(const std::string& utf8, std::string* cp437);
