@@ -8,14 +8,15 @@
 Options options;
 
 static const char usage_line[] =
-    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n"
-    "       Tolvex -c [-o] [--comment TEXT | --comment-file FILE] [--packer NAME]\n"
-    "              [--dos-names] <NEWMOX> FILE...\n";
+    "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
 
 static const char help_text[] =
+    "       Tolvex -c [-o] [--comment TEXT | --comment-file FILE] [--packer NAME]\n"
+    "              [--dos-names] <NEWMOX> FILE...\n"
     "\n"
     "Extracts every file stored in the pack MOXNAME into the directory DEST, or\n"
-    "into the current directory, and asks before it replaces a file.\n"
+    "into the current directory, and asks before it replaces a file. With -c,\n"
+    "makes the pack NEWMOX of the files and folders given.\n"
     "\n"
     "  -l          list the entries: size, stored name, and the name the file\n"
     "              gets on this system where that differs; write nothing\n"
