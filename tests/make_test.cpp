@@ -89,7 +89,7 @@ std::string tested_lines(const std::vector<PackEntry>& entries) {
 // The pack made, read by the program's own test: every entry sound, with
 // the names and sizes given, and nothing left in its folder but the pack.
 void expect_tested(const std::string& pack, const std::vector<PackEntry>& given) {
-    RunResult t = run_tolvex({"-t", pack});
+    RunResult t = run_tolvex({"-t", under_wine ? windows_path(pack) : pack});
     EXPECT_EQ(t.status, 0) << t.out;
     EXPECT_NE(t.out.find(tested_lines(given) + "\xFE Tolvex: " + std::to_string(given.size()) +
                          " file(s) tested"),
@@ -127,7 +127,9 @@ Named random_name(std::mt19937& rng) {
         n.utf8 += p.utf8;
         n.stored += p.cp437;
     }
-    if (n.utf8 == "." || n.utf8 == "..")
+    // Windows drops a trailing dot or blank from the name it opens.
+    char last = n.utf8.back();
+    if (n.utf8 == "." || n.utf8 == ".." || (under_wine && (last == '.' || last == ' ')))
         return random_name(rng);
     return n;
 }
@@ -259,10 +261,16 @@ TEST(Make, ThePackerAndTheLimitsThemselves) {
     EXPECT_EQ(back.entries[1].stored_name, "e");
     expect_tested(dir + "/p.mox", back.entries);
 
-    // As many entries as the count holds: one empty file given 65,535 times.
+}
+
+// Windows's command line holds 32,767 characters, too few for this.
+LINUX_ONLY_TEST(Make, AsManyEntriesAsTheCountHolds) {
+    // One empty file given 65,535 times.
+    std::string dir = scratch_dir();
+    write_file(dir + "/e", "");
     std::vector<std::string> args = {"-c", "many.mox"};
     args.insert(args.end(), 65535, "e");
-    r = run_tolvex(args, "", dir);
+    RunResult r = run_tolvex(args, "", dir);
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() - 300);
     RunResult t = run_tolvex({"-t", dir + "/many.mox"});
     EXPECT_EQ(t.status, 0);
@@ -274,6 +282,7 @@ TEST(Make, WhatAPackCantHoldIsRefusedBeforeAnythingIsWritten) {
         const char* what;
         std::vector<std::string> args;  // after -c and the new pack's name
         std::string message;
+        bool linux_only = false;  // a name Windows can't have, or a FIFO
     };
     std::string dir = scratch_dir();
     write_file(dir + "/f", "data");
@@ -299,23 +308,23 @@ TEST(Make, WhatAPackCantHoldIsRefusedBeforeAnythingIsWritten) {
 
     const std::string cant = "\xFE Can't pack ";
     const Case cases[] = {
-        {"a stored name of 128 bytes", {"d"}, cant + "d/" + std::string(126, 'n') +
+        {"a stored name of 128 bytes", {"d"}, cant + "d" + sep + std::string(126, 'n') +
                                                   ": a stored name holds at most 127 bytes"},
         {"a file of 4 GiB", {"huge"}, cant + "huge: a pack holds files of less than 4 GiB"},
         {"an absolute path", {abs}, cant + abs + ": an absolute path"},
         {"a climb out", {"d/../f"}, cant + "d/../f: a \"..\" in the path"},
         {"a climb from the start", {"../x"}, cant + "../x: a \"..\""},
         {"a missing file", {"nowhere"}, cant + "nowhere: no such file or folder"},
-        {"a FIFO", {"fifo"}, cant + "fifo: neither a file nor a folder"},
-        {"a control byte", {"a\x01" "b"}, cant + "a\x01" "b: its name has a control character"},
-        {"a line feed", {"a\nb"}, "a control character"},
+        {"a FIFO", {"fifo"}, cant + "fifo: neither a file nor a folder", true},
+        {"a control byte", {"a\x01" "b"}, cant + "a\x01" "b: its name has a control character", true},
+        {"a line feed", {"a\nb"}, "a control character", true},
         {"a control byte's glyph", {"\xE2\x98\xBA"}, "a control character"},
-        {"DEL", {"\x7F"}, "a control character"},
-        {"a control byte in a walked folder", {"ctl"}, cant + "ctl/bell\x07"},
-        {"a byte that is not UTF-8", {"\xFF" "x"}, "a character that code page 437 lacks"},
+        {"DEL", {"\x7F"}, "a control character", true},
+        {"a control byte in a walked folder", {"ctl"}, cant + "ctl/bell\x07", true},
+        {"a byte that is not UTF-8", {"\xFF" "x"}, "a character that code page 437 lacks", true},
         {"a character code page 437 lacks", {"\xE6\xBC\xA2.txt"},
          "?.txt: its name has a character that code page 437 lacks"},
-        {"a backslash in a name", {"a\\b"}, "a backslash"},
+        {"a backslash in a name", {"a\\b"}, "a backslash", true},
         {"a comment of 50,001 bytes", {"--comment-file", "comment", "n.mox", "f"},
          "\xFE Can't make n.mox: a comment holds at most 50000 bytes"},
         {"a comment with a character code page 437 lacks", {"--comment", "\xE2\x82\xAC", "n.mox", "f"},
@@ -323,14 +332,17 @@ TEST(Make, WhatAPackCantHoldIsRefusedBeforeAnythingIsWritten) {
         {"a packer's name of 51 bytes", {"--packer", std::string(51, 'P'), "n.mox", "f"},
          "a packer's name holds at most 50 bytes"},
         {"a DOS name's clash", {"--dos-names", "n.mox", "clash"},
-         cant + "clash/readme.txt: clash/README.TXT is stored as CLASH\\README.TXT too"},
+         cant + "clash" + sep + "readme.txt: clash" + sep +
+             "README.TXT is stored as CLASH\\README.TXT too"},
         {"a clash of long names cut", {"--dos-names", "n.mox", "clash/longname1.doc",
                                        "clash/longname2.doc"},
          "is stored as CLASH\\LONGNAME.DOC too"},
-        {"every refusal said", {"nowhere", "fifo"}, "fifo: neither a file nor a folder"},
+        {"every refusal said", {"nowhere", "d/../f"}, "d/../f: a \"..\" in the path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (under_wine && c.linux_only)
+            continue;
         // The make options come before the new pack's name; the others are
         // the files after "n.mox".
         std::vector<std::string> args = {"-c"};
@@ -367,7 +379,7 @@ TEST(Make, AnExistingPackIsReplacedOnlyWithO) {
     ASSERT_EQ(r.status, 0) << r.out;
     r = run_tolvex({"-co", "d/self.mox", "d"}, "", dir);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("\xFE Leaving out d/self.mox: it is the pack being made"),
+    EXPECT_NE(r.out.find("\xFE Leaving out d" + sep + "self.mox: it is the pack being made"),
               std::string::npos);
     EXPECT_EQ(read_file(dir + "/d/self.mox"), make_pack("", "Tolvex 1.x", {{"d\\a", "a"}}));
 
@@ -383,20 +395,25 @@ TEST(Make, DosNamesAreCutAsTheDosBuildCutsThem) {
     struct Case {
         std::string given;
         std::string stored;
+        bool linux_only;  // a name Windows can't have
     } cases[] = {
-        {"readme.txt", "README.TXT"},
-        {"Long File Name.text", "LONG_FIL.TEX"},
-        {"a+b;c=d,e[f].tar.gz", "A_B_C_D_.TAR"},
-        {"aux.txt", "AUX_.TXT"},
-        {"what?.txt", "WHAT_.TXT"},
-        {"dir one/sub.folder.x/a\xC3\xB1o.txt", "DIR_ONE\\SUB.FOL\\A\xA4O.TXT"},
-        {"trail.", "TRAIL"},
-        {"c:d", "C_D"},
+        {"readme.txt", "README.TXT", false},
+        {"Long File Name.text", "LONG_FIL.TEX", false},
+        {"a+b;c=d,e[f].tar.gz", "A_B_C_D_.TAR", false},
+        {"aux.txt", "AUX_.TXT", true},
+        {"what?.txt", "WHAT_.TXT", true},
+        {"dir one/sub.folder.x/a\xC3\xB1o.txt", "DIR_ONE\\SUB.FOL\\A\xA4O.TXT", false},
+        {"trail.", "TRAIL", true},
+        {"c:d", "C_D", true},
     };
     std::string dir = scratch_dir();
     std::vector<std::string> args = {"-c", "--dos-names", "dos.mox"};
     std::vector<PackEntry> want;
+    std::vector<std::string> shown;
     for (const Case& c : cases) {
+        if (under_wine && c.linux_only)
+            continue;
+        shown.push_back(c.given);
         std::string path = dir + "/" + c.given;
         for (size_t at = path.find('/', dir.size() + 1); at != std::string::npos;
              at = path.find('/', at + 1))
@@ -410,7 +427,7 @@ TEST(Make, DosNamesAreCutAsTheDosBuildCutsThem) {
     Read back = decode(read_file(dir + "/dos.mox"));
     ASSERT_EQ(back.entries.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(back.entries[i].stored_name, want[i].stored_name) << cases[i].given;
+        EXPECT_EQ(back.entries[i].stored_name, want[i].stored_name) << shown[i];
         EXPECT_EQ(back.entries[i].data, want[i].data);
     }
 }
