@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <cstring>
+
 #include "console/channels.h"
 #include "finish.h"
+#include "make_options.h"
 #include "pack/names.h"
 #include "platform/platform.h"
 
@@ -10,13 +13,11 @@ Options options;
 static const char usage_line[] =
     "Usage: Tolvex [-l | -t | -d] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
 
+// -c's usage and options come between these two (make_options.cpp).
 static const char help_text[] =
-    "       Tolvex -c [-o] [--comment TEXT | --comment-file FILE] [--packer NAME]\n"
-    "              [--dos-names] <NEWMOX> FILE...\n"
     "\n"
     "Extracts every file stored in the pack MOXNAME into the directory DEST, or\n"
-    "into the current directory, and asks before it replaces a file. With -c,\n"
-    "makes the pack NEWMOX of the files and folders given.\n"
+    "into the current directory, and asks before it replaces a file.\n"
     "\n"
     "  -l          list the entries: size, stored name, and the name the file\n"
     "              gets on this system where that differs; write nothing\n"
@@ -26,14 +27,9 @@ static const char help_text[] =
     "  -o          replace every file that exists, without asking\n"
     "  -n          keep every file that exists, without asking\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
-    "              (for desktop entries and launchers)\n"
-    "  -c          make the pack NEWMOX of the files, in the order given, each\n"
-    "              stored under its path (folders: their files, in name order);\n"
-    "              with -o it replaces a pack that is there\n"
-    "  --comment TEXT       the new pack's comment\n"
-    "  --comment-file FILE  the comment: the file's bytes, code page 437 text\n"
-    "  --packer NAME        the packer's name stored (Tolvex " TOLVEX_MAJOR ".x)\n"
-    "  --dos-names          stored names cut to DOS's 8.3, in capitals\n"
+    "              (for desktop entries and launchers)\n";
+
+static const char help_end[] =
     "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
@@ -67,10 +63,6 @@ static const char help_text[] =
 // lone "-" names a file.
 static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
 
-// The options of -c that take the next argument as their value.
-static bool takes_value(const std::string& a) {
-    return a == "--comment" || a == "--comment-file" || a == "--packer";
-}
 
 
 void read_options(const std::vector<std::string>& args, const char* banner) {
@@ -81,7 +73,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     bool version = false;
     for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
         const std::string& a = args[i];
-        if (takes_value(a))
+        if (make_option_takes_value(a))
             i++;  // its value is no option, whatever it looks like
         else if (a == "--hold")
             plat_hold_at_exit();
@@ -97,7 +89,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     out_line(banner);
     if (help) {
         out_text(usage_line, sizeof usage_line - 1);
+        out_text(make_usage, strlen(make_usage));
         out_text(help_text, sizeof help_text - 1);
+        out_text(make_help, strlen(make_help));
+        out_text(help_end, sizeof help_end - 1);
         finish(0);
     }
     if (args.size() < 2) {
@@ -107,10 +102,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
 
     char mode = 0;    // l, t, d or c
     char answer = 0;  // o or n
-    const char* make_option = nullptr;  // the first option only -c takes
-    // The major version alone: the same files make the same pack with every
-    // release of it.
-    options.packer = "Tolvex " TOLVEX_MAJOR ".x";
+    size_t make_option = 0;  // where the first option only -c takes is
     size_t i = 1;
     for (; i < args.size(); i++) {
         const std::string& a = args[i];
@@ -123,27 +115,15 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (a[1] == '-') {
             if (a == "--hold")
                 continue;
-            if (takes_value(a) && i + 1 >= args.size()) {
+            if (make_option_takes_value(a) && i + 1 >= args.size()) {
                 out_printf("\xFE Option %s needs a value\n", a.c_str());
                 usage_end();
             }
-            if (a == "--comment") {
-                options.comment = args[++i];
-                options.comment_from_file = false;
-            } else if (a == "--comment-file") {
-                options.comment_file = args[++i];
-                options.comment_from_file = true;
-            } else if (a == "--packer") {
-                options.packer = args[++i];
-            } else if (a != "--dos-names") {
+            size_t at = i;
+            if (!read_make_option(args, &i))
                 unknown_option(a, 0);
-            }
-            if (make_option == nullptr)
-                make_option = a == "--comment"        ? "--comment"
-                              : a == "--comment-file" ? "--comment-file"
-                              : a == "--packer"       ? "--packer"
-                                                      : "--dos-names";
-            options.dos_names = options.dos_names || a == "--dos-names";
+            if (make_option == 0)
+                make_option = at;
             continue;
         }
         for (size_t k = 1; k < a.size(); k++) {
@@ -165,8 +145,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         not_together(mode, answer);
     if (mode == 'c' && answer == 'n')
         not_together(mode, answer);
-    if (mode != 'c' && make_option != nullptr) {
-        out_printf("\xFE Option %s is for -c\n", make_option);
+    if (mode != 'c' && make_option != 0) {
+        out_printf("\xFE Option %s is for -c\n", args[make_option].c_str());
         usage_end();
     }
     if (i >= args.size())

@@ -12,12 +12,6 @@ struct Options {
     bool into_folder;  // -d: DEST is a folder beside the pack, named after it
     char answer;       // 's' for -o, 'n' for -n, 0 to ask
     size_t pack_arg;   // where the pack's name is among the arguments
-    // -c: the files follow the new pack's name; what is stored with them.
-    std::string comment;       // --comment TEXT
-    std::string comment_file;  // --comment-file FILE
-    bool comment_from_file;
-    std::string packer;        // --packer NAME, or Tolvex's own
-    bool dos_names;            // --dos-names
 };
 
 extern Options options;

@@ -6,13 +6,13 @@
 
 #include "console/channels.h"
 #include "finish.h"
+#include "make_options.h"
 #include "options.h"
 #include "pack/entry.h"
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
 #include "pack/listing.h"
-#include "pack/make.h"
 #include "pack/names.h"
 #include "pack/stream.h"
 #include "pack/testing.h"
@@ -58,13 +58,8 @@ void run_main(int argc, char** argv) {
     read_options(args, banner);
 
     const std::string& pack_path = args[options.pack_arg];
-    if (options.mode == mode_make) {
-        MakeSettings make = {options.comment, options.comment_file, options.comment_from_file,
-                             options.packer, options.dos_names, options.answer == 's'};
-        std::vector<std::string> inputs(args.begin() + static_cast<long>(options.pack_arg) + 1,
-                                        args.end());
-        finish(make_pack(pack_path, inputs, make));
-    }
+    if (options.mode == mode_make)
+        finish(run_make(args, options.pack_arg, options.answer == 's'));
     if (!pack_open(&pack_stream, pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);

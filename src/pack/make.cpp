@@ -228,7 +228,8 @@ bool put_pack_header(const std::string& comment, const std::string& packer) {
     memcpy(raw + ph_signature, pack_signature, signature_len);
     put_le16(raw + ph_entry_count, static_cast<uint16_t>(entries.size()));
     put_le32(raw + ph_first_entry_offset, static_cast<uint32_t>(pack_header_size + comment.size()));
-    memcpy(raw + ph_packer_name, packer.data(), packer.size());
+    // Ended by the zeros after it when shorter than the field, not a NUL of its own.
+    std::copy(packer.begin(), packer.end(), raw + ph_packer_name);
     swap_nibbles_block(raw + ph_packer_name, packer_name_len);
     if (!put(raw, sizeof raw))
         return false;
@@ -287,12 +288,8 @@ int write_failure(const std::string& pack_path) {
 
 }  // namespace
 
-int make_pack(const std::string& pack_path, const std::vector<std::string>& inputs,
-              const MakeSettings& settings) {
-    if (!plat_makes_packs()) {
-        out_printf("\xFE This build of Tolvex does not make packs\n");
-        return 1;
-    }
+int make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings) {
+    const std::string& pack_path = args[at];
     entries.clear();
     refused = false;
 
@@ -329,8 +326,8 @@ int make_pack(const std::string& pack_path, const std::vector<std::string>& inpu
     else if (plat_exists(pack_path) && !settings.replace)
         refuse_pack(pack_path, "it exists; -o replaces it");
 
-    for (const std::string& in : inputs)
-        add_given(in, pack_path, settings.dos_names);
+    for (size_t k = at + 1; k < args.size(); k++)
+        add_given(args[k], pack_path, settings.dos_names);
     if (entries.size() > most_entries) {
         out_printf("\xFE Can't make %s: %lu files, and a pack holds at most 65535\n",
                    display_path(pack_path).c_str(), static_cast<unsigned long>(entries.size()));

@@ -1,6 +1,7 @@
 // Making a pack of files and folders: the reverse of extracting one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,9 @@ struct MakeSettings {
     bool replace;              // an existing pack may be replaced
 };
 
-// Makes the pack at pack_path of the files and folders given, in their
-// order, folders walked in the byte order of their names. Everything a
+// Makes the pack named by args[at] of the files and folders after it, in
+// their order, folders walked in the byte order of their names. Everything a
 // pack can't hold is refused before anything is written; the pack becomes
 // pack_path only when whole. Returns the exit status: 0 made, 1 refused,
 // 5 the writing or a file's reading failed.
-int make_pack(const std::string& pack_path, const std::vector<std::string>& inputs,
-              const MakeSettings& settings);
+int make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings);

@@ -187,10 +187,8 @@ int plat_read_key();
 // wait changed it. Safe in a signal handler.
 void plat_terminal_restore();
 
-// ---- Making a pack (making.cpp of each system)
-
-// Whether this build makes packs at all.
-bool plat_makes_packs();
+// ---- Making a pack (making.cpp of each system; the DOS and web builds
+// make none and have plat_new_pack_discard alone)
 
 enum PlatKind { plat_kind_missing, plat_kind_file, plat_kind_dir, plat_kind_other };
 

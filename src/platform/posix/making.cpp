@@ -18,8 +18,6 @@ static int temp_fd = -1;
 // the temporary file was made under, "" when there is none to remove.
 static char temp_path[PATH_MAX + 16];
 
-bool plat_makes_packs() { return true; }
-
 PlatKind plat_kind_of(const std::string& path, uint64_t* size) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)

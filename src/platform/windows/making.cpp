@@ -14,8 +14,6 @@ static HANDLE temp_handle = INVALID_HANDLE_VALUE;
 // temporary file's system path, empty when there is none to remove.
 static wchar_t temp_path[32768 + 64];
 
-bool plat_makes_packs() { return true; }
-
 // Opened for its attributes alone, a link followed to what it names.
 static HANDLE look_at(const std::string& path) {
     std::wstring p = win_system_path(path);
