@@ -458,4 +458,19 @@ TEST(Make, TheOptionsOfCAreItsAlone) {
     EXPECT_EQ(decode(read_file(dir + "/p.mox")).comment, "-h");
 }
 
+// Links as Linux has them: one to a file is the file, one to a folder met
+// in a walk is left out, said, since it may lead back into the walk.
+LINUX_ONLY_TEST(Make, LinksAreFollowedToFilesNeverToFolders) {
+    std::string dir = scratch_dir();
+    mkdir((dir + "/d").c_str(), 0755);
+    write_file(dir + "/d/file", "data");
+    ASSERT_EQ(symlink("file", (dir + "/d/to-file").c_str()), 0);
+    ASSERT_EQ(symlink("..", (dir + "/d/up").c_str()), 0);
+    RunResult r = run_tolvex({"-c", "l.mox", "d"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\xFE Leaving out d/up: a link to a folder\r\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/l.mox"),
+              make_pack("", "Tolvex 1.x", {{"d\\file", "data"}, {"d\\to-file", "data"}}));
+}
+
 }  // namespace
