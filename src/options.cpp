@@ -63,8 +63,6 @@ static const char help_end[] =
 // lone "-" names a file.
 static bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
 
-
-
 void read_options(const std::vector<std::string>& args, const char* banner) {
     options = Options{};
     // Looked for first, so that a usage error waits at the end too, and

@@ -544,18 +544,21 @@ TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
                 write_file(dir + "/new.mox", "the pack before");
             char real[PATH_MAX];
             ASSERT_NE(realpath((dir + "/B").c_str(), real), nullptr);
-            // The signal comes as B is closed: A and B are in the
-            // temporary file, C not yet.
+            // The signal comes as B is closed after its copy (the first
+            // close is the look before anything is written): A and B are
+            // in the temporary file, C not yet.
             const char* asan = getenv("ASAN_OPTIONS");
             std::string asan_before = asan != nullptr ? asan : "";
             setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
             setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
             setenv("END_AT_CLOSE", real, 1);
             setenv("END_SIGNAL", std::to_string(sig).c_str(), 1);
+            setenv("END_SKIP", "1", 1);
             RunResult r = run_tolvex({replacing ? "-co" : "-c", "new.mox", "A", "B", "C"}, "", dir);
             unsetenv("LD_PRELOAD");
             unsetenv("END_AT_CLOSE");
             unsetenv("END_SIGNAL");
+            unsetenv("END_SKIP");
             if (asan != nullptr)
                 setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
             else

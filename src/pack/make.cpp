@@ -126,7 +126,10 @@ void add_path(const std::string& path, const std::string& stored, const std::str
         refuse(path, "a stored name holds at most 127 bytes");
     } else if (size > largest_file) {
         refuse(path, "a pack holds files of less than 4 GiB");
+    } else if (!plat_input_open(path)) {
+        refuse(path, "the file can't be read");
     } else {
+        plat_input_close();
         entries.push_back({path, stored, static_cast<uint32_t>(size)});
     }
 }
