@@ -4,6 +4,8 @@
 #   W1  one entry of 1 GiB
 #   W2  10,000 entries of 1 KiB
 #   W3  100 entries of 10 MiB
+# and, in a section of its own, the making of a pack of W3's files with
+# tolvex -c beside GNU tar -cf.
 # Peers: cp of the plain files (the copy floor), GNU tar -xf, bsdtar -xf,
 # unzip -o of a stored (zip -0) archive, and tr with the same byte map.
 # Runs alternate between the tools, each output folder emptied and about its
@@ -253,6 +255,62 @@ for fs in "${filesystems[@]}"; do
     report_workload "$fs" "$w"
     rm -rf "$dir"
   done
+done
+
+# ---- Making a pack: tolvex -c against GNU tar -cf of the same files, W3's
+# shape (100 files of 10 MiB, 1 GiB; 8 of 1 MiB with --quick), on tmpfs and
+# on the disk, the runs alternating, the output removed before each. tolvex
+# flushes the pack to the disk before it renames it into place and tar
+# leaves its file to the system's cache, so tar followed by a sync of its
+# file is timed too. Each runs in the workload's folder, through the same
+# shell, since -c stores the paths as given.
+echo
+echo "making a pack of ${count[W3]} files of ${size[W3]} bytes: tolvex -c beside tar -cf"
+printf '%-6s %-14s %9s %8s %9s   %s\n' fs tool "median s" "to tar" "MiB/s" "runs (s)"
+make_tools=(tolvex-c tar-c tar-c+sync)
+for fs in "${filesystems[@]}"; do
+  if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
+  bytes=$(( count[W3] * size[W3] ))
+  need_space "$root" $(( 3 * bytes + 64 * MiB ))
+  dir=$root/make
+  rm -rf "$dir"
+  mkdir -p "$dir/plain"
+  "$genpack" "$dir/w.mox" "$dir/plain" "${count[W3]}" "${size[W3]}"
+  rm -f "$dir/w.mox"
+  sync
+  declare -A mtimes=()
+  for ((r = 1; r <= runs; r++)); do
+    for tool in "${make_tools[@]}"; do
+      rm -f "$dir/new.mox" "$dir/new.tar"
+      sync
+      case $tool in
+        tolvex-c) script='exec "$2" -c new.mox plain' ;;
+        tar-c) script='exec tar -cf new.tar plain' ;;
+        tar-c+sync) script='tar -cf new.tar plain && exec sync new.tar' ;;
+      esac
+      "$timed" "$bytes" none "$dir/time" -- bash -c "cd \"\$1\" && $script" _ "$dir" "$tolvex" \
+        </dev/null >/dev/null 2>"$dir/err" || { echo "bench: $tool failed:" >&2; cat "$dir/err" >&2; exit 1; }
+      mtimes[$tool]+="$(cat "$dir/time") "
+      if [ $r = 1 ] && [ $tool = tolvex-c ]; then
+        "$tolvex" -t "$dir/new.mox" >/dev/null ||
+          { echo "bench: the pack tolvex -c made does not test sound" >&2; exit 1; }
+      fi
+    done
+  done
+  tarmed=$(median "${mtimes[tar-c]}")
+  for tool in "${make_tools[@]}"; do
+    med=$(median "${mtimes[$tool]}")
+    awk -v fs="$fs" -v tool="$tool" -v med="$med" -v base="$tarmed" -v bytes="$bytes" \
+        -v all="${mtimes[$tool]}" \
+        'BEGIN {
+           n = split(all, t, " "); s = ""
+           for (i = 1; i <= n; i++) s = s sprintf("%s%.3f", i > 1 ? " " : "", t[i] / 1e6)
+           printf "%-6s %-14s %9.3f %7.2fx %9.0f   %s\n", fs, tool, med / 1e6, med / base,
+                  bytes / 1048576 / (med / 1e6), s
+         }'
+  done
+  unset mtimes
+  rm -rf "$dir"
 done
 
 echo

@@ -2,8 +2,8 @@
 # gives build-web/tolvex.html, one page holding the program, its worker, the
 # screen and the styles. Included from the top-level CMakeLists.txt.
 
-# The name rules of any system a file may land on.
-target_sources(tolvex_core PRIVATE src/platform/portable_names.cpp)
+# The separators of any system a file may land on (its name rules are every build's).
+target_sources(tolvex_core PRIVATE src/platform/portable_separators.cpp)
 
 # The nibble swap as wasm vector operations.
 target_compile_options(tolvex_core PRIVATE -msimd128)

@@ -5,7 +5,7 @@
 # window of a console made for the program alone, and the name rules of any
 # system a file may land on.
 target_sources(tolvex_core PRIVATE src/platform/windows/text.cpp
-  src/platform/windows/own_console.cpp src/platform/portable_names.cpp)
+  src/platform/windows/own_console.cpp src/platform/portable_separators.cpp)
 target_compile_definitions(tolvex_core PRIVATE _WIN32_WINNT=0x0A00)
 # One file that needs no DLL beyond those of Windows itself: the C++
 # runtime and the thread library are linked in.

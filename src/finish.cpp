@@ -6,14 +6,16 @@
 void finish_close() {
     channels_close();
     plat_terminal_restore();
+    plat_new_pack_discard();
     plat_close_files();
 }
 
-// Only async-signal-safe steps: the terminal put back and what the console
-// and standard output hold written out (text formatted already), then the
-// program dies of the signal; the system closes the files, which keep what
-// was written.
+// Only async-signal-safe steps: a pack being made removed, the terminal put
+// back and what the console and standard output hold written out (text
+// formatted already), then the program dies of the signal; the system
+// closes the files, which keep what was written.
 static void on_ending_signal(int sig) {
+    plat_new_pack_discard();  // no half pack left behind
     plat_terminal_restore();
     channels_flush();
     plat_die_of_signal(sig);

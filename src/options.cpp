@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <cstring>
+
 #include "console/channels.h"
 #include "finish.h"
+#include "make_options.h"
 #include "pack/names.h"
 #include "platform/platform.h"
 
@@ -10,6 +13,7 @@ Options options;
 static const char usage_line[] =
     "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
 
+// -c's usage and options come between these two (make_options.cpp).
 static const char help_text[] =
     "\n"
     "Extracts every file stored in the pack MOXNAME into the directory DEST, or\n"
@@ -24,7 +28,9 @@ static const char help_text[] =
     "  -o          replace every file that exists, without asking\n"
     "  -n          keep every file that exists, without asking\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
-    "              (for desktop entries and launchers)\n"
+    "              (for desktop entries and launchers)\n";
+
+static const char help_end[] =
     "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
@@ -87,7 +93,9 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     bool version = false;
     for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
         const std::string& a = args[i];
-        if (a == "--hold")
+        if (make_option_takes_value(a))
+            i++;  // its value is no option, whatever it looks like
+        else if (a == "--hold")
             plat_hold_at_exit();
         else if (a == "--help" || a[0] != '-' || (a[1] != '-' && a.find('h') != std::string::npos))
             help = true;
@@ -101,7 +109,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     out_line(banner);
     if (help) {
         out_text(usage_line, sizeof usage_line - 1);
+        out_text(make_usage, strlen(make_usage));
         out_text(help_text, sizeof help_text - 1);
+        out_text(make_help, strlen(make_help));
+        out_text(help_end, sizeof help_end - 1);
         finish(0);
     }
     if (args.size() < 2) {
@@ -109,8 +120,9 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         finish(1);
     }
 
-    char mode = 0;    // l, t, d or H
+    char mode = 0;    // l, t, d, c or H (--here)
     char answer = 0;  // o or n
+    size_t make_option = 0;  // where the first option only -c takes is
     size_t i = 1;
     for (; i < args.size(); i++) {
         const std::string& a = args[i];
@@ -123,14 +135,24 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (a[1] == '-') {
             if (a == "--hold")
                 continue;
-            if (a != "--here")
+            if (a == "--here") {
+                take_mode(&mode, 'H');
+                continue;
+            }
+            if (make_option_takes_value(a) && i + 1 >= args.size()) {
+                out_printf("\xFE Option %s needs a value\n", a.c_str());
+                usage_end();
+            }
+            size_t at = i;
+            if (!read_make_option(args, &i))
                 unknown_option(a, 0);
-            take_mode(&mode, 'H');
+            if (make_option == 0)
+                make_option = at;
             continue;
         }
         for (size_t k = 1; k < a.size(); k++) {
             char c = a[k];
-            if (c == 'l' || c == 't' || c == 'd') {
+            if (c == 'l' || c == 't' || c == 'd' || c == 'c') {
                 take_mode(&mode, c);
             } else if (c == 'o' || c == 'n') {
                 if (answer != 0 && answer != c)
@@ -143,8 +165,24 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if ((mode == 'l' || mode == 't') && answer != 0)
         not_together(mode, answer);
+    if (mode == 'c' && answer == 'n')
+        not_together(mode, answer);
+    if (mode != 'c' && make_option != 0) {
+        out_printf("\xFE Option %s is for -c\n", args[make_option].c_str());
+        usage_end();
+    }
     if (i >= args.size())
         usage_end();
+    if (mode == 'c') {
+        if (i + 1 >= args.size()) {
+            out_printf("\xFE Option -c needs the files to pack after the new pack's name\n");
+            usage_end();
+        }
+        options.mode = mode_make;
+        options.answer = answer == 'o' ? 's' : 0;
+        options.pack_arg = i;  // the files follow it
+        return;
+    }
     // An empty DEST is no DEST, as for a run.
     if (mode != 0 && i + 1 < args.size() && !args[i + 1].empty()) {
         char x[2];

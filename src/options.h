@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum RunMode { mode_extract, mode_list, mode_test };
+enum RunMode { mode_extract, mode_list, mode_test, mode_make };
 
 struct Options {
     RunMode mode;

@@ -7,6 +7,7 @@
 #include "console/channels.h"
 #include "console/render.h"
 #include "finish.h"
+#include "make_options.h"
 #include "options.h"
 #include "pack/entry.h"
 #include "pack/extract.h"
@@ -66,10 +67,12 @@ void run_main(int argc, char** argv) {
     finish_catch_signals();
     channels_open();
     read_options(args, banner);
-    if (options.mode != mode_extract)
+    if (options.mode == mode_list || options.mode == mode_test)
         channels_draw_always();
 
     const std::string& pack_path = args[options.pack_arg];
+    if (options.mode == mode_make)
+        finish(run_make(args, options.pack_arg, options.answer == 's'));
     if (!pack_open(&pack_stream, pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
         finish(2);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -525,6 +526,79 @@ TEST(Signal, AtTheQuestionWhatWasShownIsKeptAndTheModePutBack) {
         EXPECT_EQ(after.c_iflag, before.c_iflag) << sig;
         EXPECT_EQ(read_file(log), head(f.dest)) << sig;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "old");
+    }
+}
+
+// ---- Making a pack: an interrupted run and a full disk leave no half pack
+// under its name and no temporary file beside it; a pack that was there
+// stays as it was.
+
+TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        for (bool replacing : {false, true}) {
+            std::string dir = scratch_dir();
+            write_file(dir + "/A", pattern(300000));
+            write_file(dir + "/B", "b");
+            write_file(dir + "/C", "c");
+            if (replacing)
+                write_file(dir + "/new.mox", "the pack before");
+            char real[PATH_MAX];
+            ASSERT_NE(realpath((dir + "/B").c_str(), real), nullptr);
+            // The signal comes as B is closed after its copy (the first
+            // close is the look before anything is written): A and B are
+            // in the temporary file, C not yet.
+            const char* asan = getenv("ASAN_OPTIONS");
+            std::string asan_before = asan != nullptr ? asan : "";
+            setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
+            setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
+            setenv("END_AT_CLOSE", real, 1);
+            setenv("END_SIGNAL", std::to_string(sig).c_str(), 1);
+            setenv("END_SKIP", "1", 1);
+            RunResult r = run_tolvex({replacing ? "-co" : "-c", "new.mox", "A", "B", "C"}, "", dir);
+            unsetenv("LD_PRELOAD");
+            unsetenv("END_AT_CLOSE");
+            unsetenv("END_SIGNAL");
+            unsetenv("END_SKIP");
+            if (asan != nullptr)
+                setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
+            else
+                unsetenv("ASAN_OPTIONS");
+            EXPECT_EQ(r.status, 128 + sig) << r.out;
+            EXPECT_NE(r.out.find("\xFE Packed                              A"), std::string::npos)
+                << "the signal came while the pack was written: " << r.out;
+            std::vector<std::string> want = {"A", "B", "C"};
+            if (replacing)
+                want.push_back("new.mox");
+            EXPECT_EQ(list_dir(dir), want) << sig;
+            if (replacing) {
+                EXPECT_EQ(read_file(dir + "/new.mox"), "the pack before");
+            }
+        }
+    }
+}
+
+TEST(MakeDiskFull, TheWriteFailsWithFiveAndLeavesNothing) {
+    for (bool replacing : {false, true}) {
+        std::string dir = scratch_dir();
+        std::string out = dir + "/out";
+        mkdir(out.c_str(), 0755);
+        std::string why = mount_tmpfs(out, "size=1m");
+        if (!why.empty())
+            GTEST_SKIP() << "a full disk is made as a small tmpfs, and " << why;
+        Unmount u{out};
+        write_file(dir + "/small", "s");
+        write_file(dir + "/big", pattern(3000000));
+        if (replacing)
+            write_file(out + "/new.mox", "the pack before");
+        RunResult r = run_tolvex({replacing ? "-co" : "-c", "out/new.mox", "small", "big"}, "", dir);
+        EXPECT_EQ(r.status, 5) << r.out;
+        EXPECT_NE(r.out.find("\xFE Error writing file 'out/new.mox'\r\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(list_dir(out), replacing ? std::vector<std::string>{"new.mox"}
+                                               : std::vector<std::string>{});
+        if (replacing) {
+            EXPECT_EQ(read_file(out + "/new.mox"), "the pack before");
+        }
     }
 }
 

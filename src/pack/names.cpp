@@ -122,3 +122,22 @@ void quote_listed(std::string* name) {
     if (quote)
         name->assign(quoted, n);
 }
+
+bool text_to_cp437(const std::string& utf8, std::string* cp437) {
+    cp437->clear();
+    if (plat_text_cp437) {
+        *cp437 = utf8;
+        return true;
+    }
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t c = 0;
+        size_t len = utf8_char(utf8, i, &c);
+        int b = len == 0 ? -1 : cp437_from_unicode(c);
+        if (b < 0)
+            return false;
+        *cp437 += static_cast<char>(b);
+        i += len;
+    }
+    return true;
+}

@@ -45,3 +45,8 @@ std::string file_name_here(const std::string& stored, std::string* shown);
 // 0xFF) or a double quote, so that the marks after it, which begin with a
 // blank, can't be read into it nor it into them.
 void quote_listed(std::string* name);
+
+// Text from the command line as code page 437 bytes, for a pack's comment,
+// packer and stored names: false where a character has no byte there or a
+// byte is not part of a UTF-8 character.
+bool text_to_cp437(const std::string& utf8, std::string* cp437);

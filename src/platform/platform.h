@@ -210,3 +210,45 @@ int plat_read_key();
 // Puts the terminal or console back as it was before plat_keys_begin, if a
 // wait changed it. Safe in a signal handler.
 void plat_terminal_restore();
+
+// ---- Making a pack (making.cpp of each system; the DOS and web builds
+// make none and have plat_new_pack_discard alone)
+
+enum PlatKind { plat_kind_missing, plat_kind_file, plat_kind_dir, plat_kind_other };
+
+// What is at the path, a link followed to what it names, and a file's size.
+PlatKind plat_kind_of(const std::string& path, uint64_t* size);
+
+// Whether the path is a symbolic link (or another system's link or junction).
+bool plat_is_link(const std::string& path);
+
+// Whether both paths name the one file; false when either is missing.
+bool plat_same_file(const std::string& a, const std::string& b);
+
+// Whether the path starts from a root or a drive rather than from the
+// current directory.
+bool plat_path_is_absolute(const std::string& path);
+
+// The names in a directory, "." and ".." left out, in no particular
+// order; false when it can't be read.
+bool plat_dir_names(const std::string& path, std::vector<std::string>* names);
+
+// A file the pack is made of, read as the pack is: the count, 0 at its end,
+// -1 on failure.
+bool plat_input_open(const std::string& path);
+long plat_input_read(uint8_t* to, size_t n);
+void plat_input_close();
+
+// The new pack is written to a file of its own beside path, made new under
+// a name no other file has, and becomes path only when whole: flushed to
+// the disk, then renamed over it (where replace allows; without it, a file
+// that came to the path meanwhile stays and the commit fails). False when
+// a step fails; the temporary file is then gone.
+bool plat_new_pack_begin(const std::string& path);
+size_t plat_new_pack_write(const uint8_t* p, size_t n);
+bool plat_new_pack_commit(const std::string& path, bool replace);
+
+// Closes the file being read and removes the temporary file of a pack not
+// yet committed: the end of the program, a signal's too. Safe in a signal
+// handler.
+void plat_new_pack_discard();

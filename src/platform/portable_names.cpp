@@ -3,13 +3,9 @@
 // something else is mended here, so that a stored name reaches neither
 // another drive, nor a stream, nor a device. The Windows build and the web
 // edition, whose files may be saved anywhere, both name files this way; the
-// DOS build starts from these rules and adds its own.
+// DOS build starts from these rules and adds its own (short_names.cpp).
+// Every build has them: a pack made with DOS names is cut by them too.
 #include "platform/portable_names.h"
-
-#include "platform/platform.h"
-
-// A colon would name a drive ("C:README.TXT") or a file's stream.
-const char* plat_name_separators() { return "\\/:"; }
 
 static char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -72,10 +68,4 @@ std::string portable_file_name(const std::string& utf8) {
     if (device > 0)
         name.insert(device, 1, '_');
     return name;
-}
-
-// Only the names of the directories themselves, and no name at all, can't
-// be had on any system.
-bool plat_name_usable(const std::string& name) {
-    return !name.empty() && name != "." && name != "..";
 }
