@@ -1,0 +1,190 @@
+// What Node.js gives the program's platform layer (src/platform/node/):
+// the real file system through node's own synchronous calls, the terminal's
+// raw mode through its tty streams, the end of the process. Runs in the
+// module's scope, before the program.
+var nodeFs = require('fs');
+var nodeTty = require('tty');
+var nodeC = nodeFs.constants;
+var nodeWindows = process.platform === 'win32';
+var nodeSleeper = new Int32Array(new SharedArrayBuffer(4));
+
+function nodeSleep(ms) { Atomics.wait(nodeSleeper, 0, 0, ms); }
+
+// A path or name from the program's memory: its bytes as they are.
+function nodeBytes(p, n) { return Buffer.from(HEAPU8.slice(p, p + n)); }
+
+// A failure as the C++ side tells them apart.
+function nodeFailure(e) {
+  return e.code === 'EEXIST' ? -2 : e.code === 'ELOOP' ? -3 : e.code === 'EPIPE' ? -4 : -1;
+}
+
+// A read or write that a descriptor in non-blocking mode (a pipe or terminal
+// shared with another program) may refuse for now: tried again after a
+// moment, as a blocking call would wait. -1 on failure, -4 on a broken pipe.
+function nodeIo(write, fd, p, n, pos) {
+  for (;;) {
+    try {
+      return write ? nodeFs.writeSync(fd, HEAPU8, p, n, pos)
+                   : nodeFs.readSync(fd, HEAPU8, p, n, pos);
+    } catch (e) {
+      if (e.code === 'EAGAIN' || e.code === 'EINTR') { nodeSleep(2); continue; }
+      // Where a native program dies of SIGPIPE, which node ignores.
+      if (write && e.code === 'EPIPE') nodeDie(13);
+      return nodeFailure(e);
+    }
+  }
+}
+
+function nodeOpen(p, n, flags, mode) {
+  try { return nodeFs.openSync(nodeBytes(p, n), flags, mode); } catch (e) { return nodeFailure(e); }
+}
+
+function nodeStat(fd) {
+  try { return nodeFs.fstatSync(fd, {bigint: true}); } catch (e) { return null; }
+}
+
+// The device and file of the pack, never to be written over.
+var nodePackId = null;
+function nodeSame(st, id) { return st !== null && id !== null && st.dev === id.dev && st.ino === id.ino; }
+
+// ---- The terminal
+
+// A terminal's device number, the controlling terminal's own for /dev/tty,
+// which the system knows under another number (Linux: /proc/self/stat).
+function nodeTerminalDevice(fd) {
+  var st = nodeStat(fd);
+  if (st === null || !nodeTty.isatty(fd)) return null;
+  try {
+    if (st.rdev === nodeFs.statSync('/dev/tty', {bigint: true}).rdev) {
+      var stat = nodeFs.readFileSync('/proc/self/stat', 'latin1');
+      return BigInt(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[4]);
+    }
+  } catch (e) { /* no such file: the number as it is */ }
+  return st.rdev;
+}
+
+// The raw mode of a wait, set through a tty stream on the terminal opened
+// once more: the stream's descriptor is non-blocking, the program's own one
+// stays as it was. 'stdin' for standard input's terminal.
+var nodeRawStreams = {};
+var nodeRawOn = null;
+function nodeRawStream(which) {
+  if (!(which in nodeRawStreams)) {
+    var s = null;
+    try {
+      if (nodeWindows) {
+        s = which === 'stdin' ? {stream: process.stdin, fd: -1} : null;
+      } else {
+        var fd = nodeFs.openSync(which === 'stdin' ? '/dev/stdin' : '/dev/tty',
+                                 nodeC.O_RDONLY | nodeC.O_NOCTTY);
+        s = {stream: new nodeTty.ReadStream(fd), fd: fd};
+      }
+    } catch (e) { s = null; }
+    nodeRawStreams[which] = s;
+  }
+  return nodeRawStreams[which];
+}
+
+function nodeRawBegin(which) {
+  var s = nodeRawStream(which);
+  if (s === null) return false;
+  try { s.stream.setRawMode(true); } catch (e) { return false; }
+  nodeRawOn = s;
+  return true;
+}
+
+function nodeRawEnd() {
+  if (nodeRawOn === null) return;
+  try { nodeRawOn.stream.setRawMode(false); } catch (e) { }
+  nodeRawOn = null;
+}
+
+// A byte waiting on the raw terminal within ms milliseconds, or -1; what
+// was typed before a wait is read this way and dropped.
+var nodeOne = Buffer.alloc(1);
+function nodeByteSoon(ms) {
+  if (nodeRawOn === null || nodeRawOn.fd < 0) return -1;
+  var end = Date.now() + ms;
+  for (;;) {
+    try {
+      if (nodeFs.readSync(nodeRawOn.fd, nodeOne, 0, 1, null) === 1) return nodeOne[0];
+      return -1;
+    } catch (e) {
+      if (e.code !== 'EAGAIN' && e.code !== 'EINTR') return -1;
+    }
+    if (Date.now() >= end) return -1;
+    nodeSleep(2);
+  }
+}
+
+// One byte of input, waiting for it; -1 at the end or on failure.
+function nodeByte(fd) {
+  for (;;) {
+    try {
+      return nodeFs.readSync(fd, nodeOne, 0, 1, null) === 1 ? nodeOne[0] : -1;
+    } catch (e) {
+      if (e.code === 'EAGAIN' || e.code === 'EINTR') { nodeSleep(5); continue; }
+      return -1;
+    }
+  }
+}
+
+function nodeWriteText(fd, text) {
+  var b = Buffer.from(text, 'utf8');
+  for (var done = 0; done < b.length;) {
+    try { done += nodeFs.writeSync(fd, b, done, b.length - done); }
+    catch (e) { if (e.code === 'EAGAIN' || e.code === 'EINTR') { nodeSleep(2); continue; } return; }
+  }
+}
+
+// The end of the process: the terminal put back first, then the status;
+// node leaves the terminal as it found it too.
+function nodeExit(status) {
+  nodeRawEnd();
+  process.exit(status);
+}
+
+// Ends the process as the signal would: node's own handlers of SIGINT and
+// SIGTERM put the terminal back and die of it, and the others end it by
+// their default action; SIGPIPE, which node ignores, as its status.
+function nodeDie(sig) {
+  nodeRawEnd();
+  var name = {1: 'SIGHUP', 2: 'SIGINT', 3: 'SIGQUIT', 15: 'SIGTERM'}[sig];
+  if (name !== undefined && !nodeWindows) process.kill(process.pid, name);
+  process.exit(128 + sig);
+}
+
+// Held, the run ends with one line on the controlling terminal and a wait
+// for one key there, read raw on node's event loop, so that an ending signal
+// can end the wait with the run's status. Keys typed before the line don't
+// count; a function or cursor key is one key, the rest of its sequence
+// dropped with it.
+function nodeHold(status, line) {
+  var fd = -1, s = null;
+  try {
+    fd = nodeFs.openSync('/dev/tty', nodeC.O_RDWR | nodeC.O_NOCTTY);
+    if (nodeTty.isatty(fd)) {
+      s = new nodeTty.ReadStream(fd);
+      s.setRawMode(true);
+    }
+  } catch (e) { s = null; }
+  if (s === null) nodeExit(status);
+  nodeRawOn = {stream: s, fd: fd};
+  while (nodeByteSoon(0) >= 0) { }
+  nodeWriteText(fd, line);
+  var done = false;
+  var end = function () {
+    nodeRawEnd();
+    nodeWriteText(fd, '\r\n');
+    process.exit(status);
+  };
+  ['SIGTERM', 'SIGHUP', 'SIGINT', 'SIGQUIT'].forEach(function (sig) {
+    process.on(sig, function () { nodeRawEnd(); process.exit(status); });
+  });
+  s.on('data', function (chunk) {
+    if (done) return;
+    done = true;
+    if (chunk[0] === 0x1b && chunk.length === 1) setTimeout(end, 50); else end();
+  });
+  s.resume();
+}

@@ -1,0 +1,15 @@
+// What the program's shared code must know of this system at compile time.
+#pragma once
+
+#include <cstddef>
+
+// Large pages are 2 MiB where the system has them; the pack's read buffer
+// is one of them (platform/platform.h, pack/stream.h).
+constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
+constexpr size_t plat_read_buffer = size_t{2} * 1024 * 1024;
+
+// Room for the direct console's waiting progress lines.
+constexpr size_t plat_console_buffer = 16384;
+
+// Names, arguments and the text drawn on a terminal are UTF-8.
+constexpr bool plat_text_cp437 = false;
