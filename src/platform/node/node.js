@@ -47,6 +47,31 @@ function nodeStat(fd) {
 var nodePackId = null;
 function nodeSame(st, id) { return st !== null && id !== null && st.dev === id.dev && st.ino === id.ino; }
 
+// The program's arguments as the bytes they were given as, where the system
+// says (Linux: /proc/self/cmdline), each ended by a NUL: node hands them to
+// scripts decoded as UTF-8, a byte that is not UTF-8 lost. null elsewhere,
+// or when node's own words can't be told from them.
+function nodeRawArguments() {
+  var given = process.argv.slice(2);
+  try {
+    var words = nodeFs.readFileSync('/proc/self/cmdline');
+    var parts = [];
+    for (var at = 0; at < words.length;) {
+      var end = words.indexOf(0, at);
+      if (end < 0) end = words.length;
+      parts.push(words.subarray(at, end));
+      at = end + 1;
+    }
+    parts = parts.slice(parts.length - given.length);
+    if (parts.length !== given.length) return null;
+    for (var i = 0; i < given.length; i++)
+      if (parts[i].toString('utf8') !== given[i]) return null;
+    return Buffer.concat(parts.map(function (p) { return Buffer.concat([p, Buffer.alloc(1)]); }));
+  } catch (e) {
+    return null;
+  }
+}
+
 // ---- The terminal
 
 // A terminal's device number, the controlling terminal's own for /dev/tty,
@@ -99,21 +124,74 @@ function nodeRawEnd() {
   nodeRawOn = null;
 }
 
-// A byte waiting on the raw terminal within ms milliseconds, or -1; what
-// was typed before a wait is read this way and dropped.
+// One byte from the raw terminal if one is there: the byte, -2 when none
+// is, -1 at the end or on failure.
 var nodeOne = Buffer.alloc(1);
-function nodeByteSoon(ms) {
+function nodeTryByte() {
   if (nodeRawOn === null || nodeRawOn.fd < 0) return -1;
+  try {
+    return nodeFs.readSync(nodeRawOn.fd, nodeOne, 0, 1, null) === 1 ? nodeOne[0] : -1;
+  } catch (e) {
+    return e.code === 'EAGAIN' || e.code === 'EINTR' ? -2 : -1;
+  }
+}
+
+// What was typed before a wait is read this way and dropped.
+function nodeDropTyped() {
+  while (nodeTryByte() >= 0) { }
+}
+
+// The program's handler of the ending signals (a function of its table),
+// run when one comes during a question, from its raw mode on: node's event
+// loop turns while the wait for a key sleeps (Asyncify), and only then. A stop from outside gives the
+// shell the terminal as it was, and the wait goes on raw once continued.
+var nodeEnding = 0;
+var nodeSignalNumbers = {SIGHUP: 1, SIGINT: 2, SIGQUIT: 3, SIGTERM: 15};
+function nodeOnSignal(name) {
+  nodeCatch(false);
+  wasmTable.get(nodeEnding)(nodeSignalNumbers[name]);
+}
+function nodeOnStop() {
+  var raw = nodeRawOn;
+  nodeRawEnd();
+  process.removeListener('SIGTSTP', nodeOnStop);
+  process.kill(process.pid, 'SIGTSTP');  // returns once continued
+  process.on('SIGTSTP', nodeOnStop);
+  if (raw !== null && nodeRawBack(raw)) nodeRawOn = raw;
+}
+// Continued after a stop, the terminal may have been set back by the shell:
+// raw again, the stream's mode set anew (it would not set the same one).
+function nodeRawBack(raw) {
+  try { raw.stream.setRawMode(false); raw.stream.setRawMode(true); return true; } catch (e) { return false; }
+}
+function nodeOnContinue() {
+  if (nodeRawOn !== null) nodeRawBack(nodeRawOn);
+}
+var nodeCaught = false;
+function nodeCatch(on) {
+  if (nodeWindows || on === nodeCaught) return;
+  nodeCaught = on;
+  for (var name in nodeSignalNumbers) {
+    if (on) process.on(name, nodeOnSignal); else process.removeListener(name, nodeOnSignal);
+  }
+  if (on) {
+    process.on('SIGTSTP', nodeOnStop);
+    process.on('SIGCONT', nodeOnContinue);
+  } else {
+    process.removeListener('SIGTSTP', nodeOnStop);
+    process.removeListener('SIGCONT', nodeOnContinue);
+  }
+}
+
+// A key from the raw terminal, within ms milliseconds (no limit when ms is
+// negative): the byte, or -1 at the end, on failure or when none came.
+async function nodeKey(ms) {
   var end = Date.now() + ms;
   for (;;) {
-    try {
-      if (nodeFs.readSync(nodeRawOn.fd, nodeOne, 0, 1, null) === 1) return nodeOne[0];
-      return -1;
-    } catch (e) {
-      if (e.code !== 'EAGAIN' && e.code !== 'EINTR') return -1;
-    }
-    if (Date.now() >= end) return -1;
-    nodeSleep(2);
+    var c = nodeTryByte();
+    if (c !== -2) return c;
+    if (ms >= 0 && Date.now() >= end) return -1;
+    await new Promise(function (go) { setTimeout(go, ms >= 0 ? 2 : 10); });
   }
 }
 
@@ -149,6 +227,7 @@ function nodeExit(status) {
 // their default action; SIGPIPE, which node ignores, as its status.
 function nodeDie(sig) {
   nodeRawEnd();
+  nodeCatch(false);
   var name = {1: 'SIGHUP', 2: 'SIGINT', 3: 'SIGQUIT', 15: 'SIGTERM'}[sig];
   if (name !== undefined && !nodeWindows) process.kill(process.pid, name);
   process.exit(128 + sig);
@@ -170,7 +249,9 @@ function nodeHold(status, line) {
   } catch (e) { s = null; }
   if (s === null) nodeExit(status);
   nodeRawOn = {stream: s, fd: fd};
-  while (nodeByteSoon(0) >= 0) { }
+  for (var name in nodeSignalNumbers)
+    process.on(name, function () { nodeRawEnd(); process.exit(status); });
+  nodeDropTyped();
   nodeWriteText(fd, line);
   var done = false;
   var end = function () {
@@ -178,9 +259,6 @@ function nodeHold(status, line) {
     nodeWriteText(fd, '\r\n');
     process.exit(status);
   };
-  ['SIGTERM', 'SIGHUP', 'SIGINT', 'SIGQUIT'].forEach(function (sig) {
-    process.on(sig, function () { nodeRawEnd(); process.exit(status); });
-  });
   s.on('data', function (chunk) {
     if (done) return;
     done = true;

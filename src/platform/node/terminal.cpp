@@ -17,7 +17,11 @@ EM_JS(void, node_close_fd, (int fd), { try { nodeFs.closeSync(fd); } catch (e) {
 EM_JS(int, node_raw_begin, (int from_stdin), { return nodeRawBegin(from_stdin ? 'stdin' : 'tty') ? 1 : 0; });
 EM_JS(void, node_raw_end, (), { nodeRawEnd(); });
 EM_JS(int, node_byte, (int fd), { return nodeByte(fd); });
-EM_JS(int, node_byte_soon, (int ms), { return nodeByteSoon(ms); });
+EM_JS(void, node_drop_typed, (), { nodeDropTyped(); });
+EM_JS(void, node_catch, (int on), { nodeCatch(on !== 0); });
+// The one wait that lets node's event loop turn, so that ending signals and
+// stops are taken during it (node.js, nodeKey).
+EM_ASYNC_JS(int, node_key, (int ms), { return await nodeKey(ms); });
 EM_JS(int, node_same_terminal, (int a, int b), {
     var da = nodeTerminalDevice(a);
     return da !== null && da === nodeTerminalDevice(b) ? 1 : 0;
@@ -110,14 +114,15 @@ void plat_keys_begin() {
     }
     if (key_fd < 0 || node_isatty(key_fd) == 0 || node_raw_begin(key_fd == 0) == 0)
         return;
-    while (node_byte_soon(0) >= 0) {
-    }
+    node_catch(1);
+    node_drop_typed();
     keys_tty = true;
     question_hidden = node_same_terminal(2, key_fd) == 0;
 }
 
 void plat_keys_end() {
     plat_terminal_restore();
+    node_catch(0);
     if (tty_fd >= 0)
         node_close_fd(tty_fd);
     tty_fd = -1;
@@ -131,21 +136,21 @@ bool plat_question_hidden() { return question_hidden; }
 // Reads the rest of an escape sequence and drops it: a lone Escape key
 // sends nothing after it, a function or cursor key sends the rest at once.
 static void drop_escape_sequence() {
-    int c = node_byte_soon(50);
+    int c = node_key(50);
     if (c == '[') {
         // CSI: parameters and intermediates up to a final byte 0x40-0x7E
         do
-            c = node_byte_soon(50);
+            c = node_key(50);
         while (c >= 0x20 && c < 0x40);
     } else if (c == 'O') {
-        (void)node_byte_soon(50);  // SS3: one final byte (F1-F4, keypad)
+        (void)node_key(50);  // SS3: one final byte (F1-F4, keypad)
     }
 }
 
 int plat_read_key() {
     if (key_fd < 0)
         return plat_key_end;
-    int c = node_byte(key_fd);
+    int c = keys_tty ? node_key(-1) : node_byte(key_fd);
     if (c < 0)
         return plat_key_end;
     if (keys_tty && c == 0x1B) {
