@@ -43,6 +43,7 @@ add_custom_command(OUTPUT ${TOLVEX_TGZ}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tolvex> $<TARGET_FILE_DIR:tolvex>/tolvex.wasm
           ${PROJECT_SOURCE_DIR}/packaging/node/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/man/tolvex.1 ${TOLVEX_NPM_DIR}
+  COMMAND chmod 644 ${TOLVEX_NPM_DIR}/tolvex.wasm
   COMMAND ${TOLVEX_NPM} pack --pack-destination ${PROJECT_BINARY_DIR} --ignore-scripts
           --no-fund --no-audit --silent
   WORKING_DIRECTORY ${TOLVEX_NPM_DIR}
