@@ -10,62 +10,27 @@
 constexpr int in_the_way = -2;
 constexpr int a_link = -3;
 
-// 1 when the pack is a regular file, read at its offsets; 0 when it is a
-// pipe or device, read as it comes; -1 when it can't be opened or is a
-// directory.
-EM_JS(int, node_pack_open, (const char* p, size_t n), {
-    var fd = nodeOpen(p, n, nodeC.O_RDONLY, 0);
-    if (fd < 0) return -1;
-    var st = nodeStat(fd);
-    if (st === null || st.isDirectory()) {
-        try { nodeFs.closeSync(fd); } catch (e) { }
-        return -1;
-    }
-    Module.packFd = fd;
-    nodePackId = st;
-    return st.isFile() ? 1 : 0;
-});
-EM_JS(double, node_pack_size, (), { return nodePackId !== null ? Number(nodePackId.size) : 0; });
+// node.js's calls, one each (node.js says what each returns).
+EM_JS(int, node_pack_open, (const char* p, size_t n), { return nodePackOpen(p, n); });
+EM_JS(double, node_pack_size, (), { return nodePackSize(); });
 EM_JS(double, node_read, (int fd, uint8_t* to, size_t n, double at), {
-    return nodeIo(false, fd, to, n, at < 0 ? null : at);
+    return nodeRead(fd, to, n, at);
 });
 EM_JS(double, node_write, (int fd, const uint8_t* p, size_t n), {
     return nodeIo(true, fd, p, n, null);
 });
-EM_JS(int, node_pack_fd, (), { return Module.packFd; });
-EM_JS(void, node_close, (int fd), { try { nodeFs.closeSync(fd); } catch (e) { } });
-EM_JS(int, node_close_checked, (int fd), {
-    try { nodeFs.closeSync(fd); return 1; } catch (e) { return 0; }
-});
-EM_JS(int, node_is_pack, (int fd), {
-    return nodeSame(nodeStat(fd), nodePackId) ? 1 : 0;
-});
-EM_JS(void, node_mkdir, (const char* p, size_t n), {
-    try { nodeFs.mkdirSync(nodeBytes(p, n), 0o777); } catch (e) { }
-});
-EM_JS(int, node_lexists, (const char* p, size_t n), {
-    try { nodeFs.lstatSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
-});
-// A new file of our own, where nothing at all is at the path.
-EM_JS(int, node_create_new, (const char* p, size_t n), {
-    return nodeOpen(p, n, nodeC.O_WRONLY | nodeC.O_CREAT | nodeC.O_EXCL | (nodeC.O_NOFOLLOW || 0), 0o666);
-});
-// What is at the path, opened for writing and never through a link; a FIFO
-// without a reader doesn't hang the open (its writes wait, nodeIo).
+EM_JS(int, node_pack_fd, (), { return nodePackFd; });
+EM_JS(void, node_close, (int fd), { nodeClose(fd); });
+EM_JS(int, node_close_checked, (int fd), { return nodeClose(fd); });
+EM_JS(int, node_is_pack, (int fd), { return nodeIsPack(fd); });
+EM_JS(void, node_mkdir, (const char* p, size_t n), { nodeMkdir(p, n); });
+EM_JS(int, node_lexists, (const char* p, size_t n), { return nodeLexists(p, n); });
+EM_JS(int, node_create_new, (const char* p, size_t n), { return nodeCreateNew(p, n); });
 EM_JS(int, node_open_existing, (const char* p, size_t n, int exclusive), {
-    var flags = nodeC.O_WRONLY | nodeC.O_CREAT | (nodeC.O_NOFOLLOW || 0) | (nodeC.O_NONBLOCK || 0);
-    return nodeOpen(p, n, flags | (exclusive ? nodeC.O_EXCL : 0), 0o666);
+    return nodeOpenExisting(p, n, exclusive);
 });
-EM_JS(int, node_unlink, (const char* p, size_t n), {
-    try { nodeFs.unlinkSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
-});
-// 1 when emptied or no regular file, 0 on failure.
-EM_JS(int, node_empty_if_file, (int fd), {
-    try {
-        if (nodeFs.fstatSync(fd).isFile()) nodeFs.ftruncateSync(fd, 0);
-        return 1;
-    } catch (e) { return 0; }
-});
+EM_JS(int, node_unlink, (const char* p, size_t n), { return nodeUnlink(p, n); });
+EM_JS(int, node_empty_if_file, (int fd), { return nodeEmptyIfFile(fd); });
 
 static int pack_fd = -1;
 static bool pack_seekable;

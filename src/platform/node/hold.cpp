@@ -11,14 +11,9 @@
 static bool hold_wanted;
 static std::string made_last;  // the path of the last output file made
 
-// The absolute path of a directory, where the system can say.
+// The absolute path of a directory, where the system can say (node.js).
 EM_JS(int, node_realpath, (const char* p, size_t n, char* to, size_t room), {
-    try {
-        var b = nodeFs.realpathSync(nodeBytes(p, n), {encoding: 'buffer'});
-        if (b.length >= room) return -1;
-        HEAPU8.set(b, to);
-        return b.length;
-    } catch (e) { return -1; }
+    return nodeRealpath(p, n, to, room);
 });
 // Leaves the program's call with the process still running; node ends it.
 EM_JS(void, node_hold_wait, (int status, const char* line), {

@@ -35,6 +35,9 @@ function nodeIo(write, fd, p, n, pos) {
   }
 }
 
+// A read of the pack: at its offset, or where it is for a pipe (at < 0).
+function nodeRead(fd, p, n, at) { return nodeIo(false, fd, p, n, at < 0 ? null : at); }
+
 function nodeOpen(p, n, flags, mode) {
   try { return nodeFs.openSync(nodeBytes(p, n), flags, mode); } catch (e) { return nodeFailure(e); }
 }
@@ -51,6 +54,12 @@ function nodeSame(st, id) { return st !== null && id !== null && st.dev === id.d
 // says (Linux: /proc/self/cmdline), each ended by a NUL: node hands them to
 // scripts decoded as UTF-8, a byte that is not UTF-8 lost. null elsewhere,
 // or when node's own words can't be told from them.
+var nodeArguments = null;
+function nodeRawArgumentsLength() {
+  nodeArguments = nodeRawArguments();
+  return nodeArguments === null ? -1 : nodeArguments.length;
+}
+function nodeRawArgumentsCopy(to) { HEAPU8.set(nodeArguments, to); }
 function nodeRawArguments() {
   var given = process.argv.slice(2);
   try {
@@ -72,7 +81,82 @@ function nodeRawArguments() {
   }
 }
 
+// ---- The pack and the output files (files.cpp)
+
+// 1 when the pack is a regular file, read at its offsets; 0 when it is a
+// pipe or device, read as it comes; -1 when it can't be opened or is a
+// directory.
+var nodePackFd = -1;
+function nodePackOpen(p, n) {
+  var fd = nodeOpen(p, n, nodeC.O_RDONLY, 0);
+  if (fd < 0) return -1;
+  var st = nodeStat(fd);
+  if (st === null || st.isDirectory()) {
+    nodeClose(fd);
+    return -1;
+  }
+  nodePackFd = fd;
+  nodePackId = st;
+  return st.isFile() ? 1 : 0;
+}
+function nodePackSize() { return nodePackId !== null ? Number(nodePackId.size) : 0; }
+function nodeIsPack(fd) { return nodeSame(nodeStat(fd), nodePackId) ? 1 : 0; }
+
+// 1 when closed, 0 when the system reported a failure.
+function nodeClose(fd) {
+  try { nodeFs.closeSync(fd); return 1; } catch (e) { return 0; }
+}
+function nodeMkdir(p, n) {
+  try { nodeFs.mkdirSync(nodeBytes(p, n), 0o777); } catch (e) { }
+}
+function nodeLexists(p, n) {
+  try { nodeFs.lstatSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
+}
+// A new file of our own, where nothing at all is at the path.
+function nodeCreateNew(p, n) {
+  return nodeOpen(p, n, nodeC.O_WRONLY | nodeC.O_CREAT | nodeC.O_EXCL | (nodeC.O_NOFOLLOW || 0), 0o666);
+}
+// What is at the path, opened for writing and never through a link; a FIFO
+// without a reader doesn't hang the open (its writes wait, nodeIo).
+function nodeOpenExisting(p, n, exclusive) {
+  var flags = nodeC.O_WRONLY | nodeC.O_CREAT | (nodeC.O_NOFOLLOW || 0) | (nodeC.O_NONBLOCK || 0);
+  return nodeOpen(p, n, flags | (exclusive ? nodeC.O_EXCL : 0), 0o666);
+}
+function nodeUnlink(p, n) {
+  try { nodeFs.unlinkSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
+}
+// 1 when emptied or no regular file, 0 on failure.
+function nodeEmptyIfFile(fd) {
+  try {
+    if (nodeFs.fstatSync(fd).isFile()) nodeFs.ftruncateSync(fd, 0);
+    return 1;
+  } catch (e) { return 0; }
+}
+// The absolute path of a directory copied to the program's memory: its
+// length, -1 when the system can't say or it doesn't fit.
+function nodeRealpath(p, n, to, room) {
+  try {
+    var b = nodeFs.realpathSync(nodeBytes(p, n), {encoding: 'buffer'});
+    if (b.length >= room) return -1;
+    HEAPU8.set(b, to);
+    return b.length;
+  } catch (e) { return -1; }
+}
+
 // ---- The terminal
+
+function nodeIsatty(fd) { return nodeTty.isatty(fd) ? 1 : 0; }
+// The controlling terminal, opened; -1 when there is none.
+function nodeOpenTty(rw) {
+  if (nodeWindows) return -1;
+  try {
+    return nodeFs.openSync('/dev/tty', (rw ? nodeC.O_RDWR : nodeC.O_WRONLY) | nodeC.O_NOCTTY);
+  } catch (e) { return -1; }
+}
+function nodeSameTerminal(a, b) {
+  var da = nodeTerminalDevice(a);
+  return da !== null && da === nodeTerminalDevice(b) ? 1 : 0;
+}
 
 // A terminal's device number, the controlling terminal's own for /dev/tty,
 // which the system knows under another number (Linux: /proc/self/stat).
@@ -110,12 +194,14 @@ function nodeRawStream(which) {
   return nodeRawStreams[which];
 }
 
-function nodeRawBegin(which) {
-  var s = nodeRawStream(which);
-  if (s === null) return false;
-  try { s.stream.setRawMode(true); } catch (e) { return false; }
+// 1 when the terminal of standard input (fromStdin) or the controlling
+// one is in raw mode, 0 when it can't be.
+function nodeRawBegin(fromStdin) {
+  var s = nodeRawStream(fromStdin ? 'stdin' : 'tty');
+  if (s === null) return 0;
+  try { s.stream.setRawMode(true); } catch (e) { return 0; }
   nodeRawOn = s;
-  return true;
+  return 1;
 }
 
 function nodeRawEnd() {
@@ -146,6 +232,7 @@ function nodeDropTyped() {
 // loop turns while the wait for a key sleeps (Asyncify), and only then. A stop from outside gives the
 // shell the terminal as it was, and the wait goes on raw once continued.
 var nodeEnding = 0;
+function nodeCatchEnding(handler) { nodeEnding = handler; }
 var nodeSignalNumbers = {SIGHUP: 1, SIGINT: 2, SIGQUIT: 3, SIGTERM: 15};
 function nodeOnSignal(name) {
   nodeCatch(false);
@@ -169,6 +256,7 @@ function nodeOnContinue() {
 }
 var nodeCaught = false;
 function nodeCatch(on) {
+  on = on ? true : false;
   if (nodeWindows || on === nodeCaught) return;
   nodeCaught = on;
   for (var name in nodeSignalNumbers) {

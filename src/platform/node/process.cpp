@@ -7,15 +7,12 @@
 
 EM_JS(void, node_exit, (int status), { nodeExit(status); });
 EM_JS(void, node_die, (int sig), { nodeDie(sig); });
-EM_JS(void, node_catch_ending, (int handler), { nodeEnding = handler; });
+EM_JS(void, node_catch_ending, (int handler), { nodeCatchEnding(handler); });
 
 // The arguments' bytes (node.js, nodeRawArguments): their length, -1 when
 // node's own decoding of them is all there is; then copied.
-EM_JS(int, node_raw_arguments, (), {
-    Module.rawArguments = nodeRawArguments();
-    return Module.rawArguments === null ? -1 : Module.rawArguments.length;
-});
-EM_JS(void, node_raw_arguments_copy, (char* to), { HEAPU8.set(Module.rawArguments, to); });
+EM_JS(int, node_raw_arguments, (), { return nodeRawArgumentsLength(); });
+EM_JS(void, node_raw_arguments_copy, (char* to), { nodeRawArgumentsCopy(to); });
 
 // Node opens the null device on a standard descriptor left closed before
 // anything else, and ignores SIGXFSZ, so a write past a file-size limit

@@ -6,26 +6,18 @@
 #include <cstring>
 #include <emscripten.h>
 
-EM_JS(int, node_isatty, (int fd), { return nodeTty.isatty(fd) ? 1 : 0; });
-EM_JS(int, node_open_tty, (int rw), {
-    if (nodeWindows) return -1;
-    try {
-        return nodeFs.openSync('/dev/tty', (rw ? nodeC.O_RDWR : nodeC.O_WRONLY) | nodeC.O_NOCTTY);
-    } catch (e) { return -1; }
-});
-EM_JS(void, node_close_fd, (int fd), { try { nodeFs.closeSync(fd); } catch (e) { } });
-EM_JS(int, node_raw_begin, (int from_stdin), { return nodeRawBegin(from_stdin ? 'stdin' : 'tty') ? 1 : 0; });
+EM_JS(int, node_isatty, (int fd), { return nodeIsatty(fd); });
+EM_JS(int, node_open_tty, (int rw), { return nodeOpenTty(rw); });
+EM_JS(void, node_close_fd, (int fd), { nodeClose(fd); });
+EM_JS(int, node_raw_begin, (int from_stdin), { return nodeRawBegin(from_stdin); });
 EM_JS(void, node_raw_end, (), { nodeRawEnd(); });
 EM_JS(int, node_byte, (int fd), { return nodeByte(fd); });
 EM_JS(void, node_drop_typed, (), { nodeDropTyped(); });
-EM_JS(void, node_catch, (int on), { nodeCatch(on !== 0); });
+EM_JS(void, node_catch, (int on), { nodeCatch(on); });
 // The one wait that lets node's event loop turn, so that ending signals and
 // stops are taken during it (node.js, nodeKey).
 EM_ASYNC_JS(int, node_key, (int ms), { return await nodeKey(ms); });
-EM_JS(int, node_same_terminal, (int a, int b), {
-    var da = nodeTerminalDevice(a);
-    return da !== null && da === nodeTerminalDevice(b) ? 1 : 0;
-});
+EM_JS(int, node_same_terminal, (int a, int b), { return nodeSameTerminal(a, b); });
 
 static bool out_tty;
 static bool err_tty;
