@@ -271,10 +271,23 @@ function nodeCatch(on) {
   }
 }
 
+// One turn of node's event loop, in which a signal that came is taken.
+function nodeTurn() { return new Promise(function (go) { setImmediate(go); }); }
+
+// The end of a question's catch, after a last turn of the loop: a signal
+// that came while a key already waiting was read is taken, not dropped.
+async function nodeCatchEnd() {
+  if (nodeCaught) await nodeTurn();
+  nodeCatch(false);
+}
+
 // A key from the raw terminal, within ms milliseconds (no limit when ms is
 // negative): the byte, or -1 at the end, on failure or when none came.
 async function nodeKey(ms) {
+  // Windows' console in its raw mode, read as it comes (not tried there).
+  if (nodeRawOn !== null && nodeRawOn.fd < 0) return nodeByte(0);
   var end = Date.now() + ms;
+  await nodeTurn();
   for (;;) {
     var c = nodeTryByte();
     if (c !== -2) return c;

@@ -14,8 +14,9 @@ EM_JS(void, node_raw_end, (), { nodeRawEnd(); });
 EM_JS(int, node_byte, (int fd), { return nodeByte(fd); });
 EM_JS(void, node_drop_typed, (), { nodeDropTyped(); });
 EM_JS(void, node_catch, (int on), { nodeCatch(on); });
-// The one wait that lets node's event loop turn, so that ending signals and
-// stops are taken during it (node.js, nodeKey).
+EM_ASYNC_JS(void, node_catch_end, (), { await nodeCatchEnd(); });
+// The waits that let node's event loop turn, so that ending signals and
+// stops are taken during a question (node.js, nodeKey, nodeCatchEnd).
 EM_ASYNC_JS(int, node_key, (int ms), { return await nodeKey(ms); });
 EM_JS(int, node_same_terminal, (int a, int b), { return nodeSameTerminal(a, b); });
 
@@ -114,7 +115,7 @@ void plat_keys_begin() {
 
 void plat_keys_end() {
     plat_terminal_restore();
-    node_catch(0);
+    node_catch_end();
     if (tty_fd >= 0)
         node_close_fd(tty_fd);
     tty_fd = -1;
