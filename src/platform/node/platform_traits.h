@@ -3,8 +3,9 @@
 
 #include <cstddef>
 
-// Large pages are 2 MiB where the system has them; the pack's read buffer
-// is one of them (platform/platform.h, pack/stream.h).
+// Node's memory has no large pages (plat_large_pages does nothing); the
+// pack's read buffer is 2 MiB as on Linux, one call of node's for each
+// (platform/platform.h, pack/stream.h).
 constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
 constexpr size_t plat_read_buffer = size_t{2} * 1024 * 1024;
 

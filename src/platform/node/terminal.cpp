@@ -14,10 +14,10 @@ EM_JS(void, node_raw_end, (), { nodeRawEnd(); });
 EM_JS(int, node_byte, (int fd), { return nodeByte(fd); });
 EM_JS(void, node_drop_typed, (), { nodeDropTyped(); });
 EM_JS(void, node_catch, (int on), { nodeCatch(on); });
-EM_ASYNC_JS(void, node_catch_end, (), { await nodeCatchEnd(); });
 // The waits that let node's event loop turn, so that ending signals and
 // stops are taken during a question (node.js, nodeKey, nodeCatchEnd).
 EM_ASYNC_JS(int, node_key, (int ms), { return await nodeKey(ms); });
+EM_ASYNC_JS(void, node_catch_end, (), { await nodeCatchEnd(); });
 EM_JS(int, node_same_terminal, (int a, int b), { return nodeSameTerminal(a, b); });
 
 static bool out_tty;
