@@ -337,6 +337,43 @@ for tool in "${tools[@]}"; do
 done
 rm -rf "$dir"
 
+# ---- The program for Node.js (an emcmake build with -DTOLVEX_NODE=ON in
+# build-node, or BUILD_NODE) beside the native one, on tmpfs, in turns: each
+# workload, and the start-up, `--version` alone, the median of 20 runs.
+node_tolvex=${BUILD_NODE:-$repo/build-node}/tolvex.js
+echo
+if [ -x "$node_tolvex" ] && command -v node >/dev/null; then
+  echo "the program for Node.js ($(node --version)) beside the native one, tmpfs"
+  printf '%-3s %-8s %9s %9s %7s\n' wl "" "native s" "node s" ratio
+  for w in "${workloads[@]}"; do
+    bytes=$(( count[$w] * size[$w] ))
+    need_space "$tmpfs_root" $(( 8 * bytes + 64 * MiB ))
+    dir=$tmpfs_root/node-$w
+    make_workload "$dir" "${count[$w]}" "${size[$w]}"
+    variant[node]=$node_tolvex
+    for ((r = 1; r <= runs; r++)); do
+      for tool in tolvex node; do
+        time_tool "node,$w,$tool" "$tool" "$dir" "$bytes"
+        [ $r -gt 1 ] || check_output "$tool" "$dir"
+      done
+    done
+    awk -v w="$w" -v a="$(median "${times[node,$w,tolvex]}")" -v b="$(median "${times[node,$w,node]}")" \
+        'BEGIN { printf "%-3s %-8s %9.3f %9.3f %6.2fx\n", w, "", a / 1e6, b / 1e6, b / a }'
+    rm -rf "$dir"
+  done
+  for ((r = 1; r <= 20; r++)); do
+    for tool in tolvex node; do
+      if [ $tool = node ]; then bin=$node_tolvex; else bin=$tolvex; fi
+      "$timed" 0 none "$tmpfs_root/start" -- "$bin" --version </dev/null >/dev/null
+      times[start,$tool]+="$(cat "$tmpfs_root/start") "
+    done
+  done
+  awk -v a="$(median "${times[start,tolvex]}")" -v b="$(median "${times[start,node]}")" \
+      'BEGIN { printf "%-12s %9.3f %9.3f %6.2fx\n", "start-up", a / 1e6, b / 1e6, b / a }'
+else
+  echo "Node.js line left out: no $node_tolvex (emcmake cmake -S . -B build-node -DTOLVEX_NODE=ON)"
+fi
+
 # ---- The web edition in headless Chromium and Firefox ESR beside the
 # native program and the archive tools people use in a page
 # (bench/browser.mjs), where the page is built (build-web, or BUILD_WEB) and

@@ -260,6 +260,16 @@ RunResult run_tolvex_as(uid_t uid, gid_t gid, const std::vector<std::string>& ar
     std::string bin = dir + "/tolvex";
     write_file(bin, read_file(TOLVEX_BIN));
     chmod(bin.c_str(), 0755);
+#ifdef TOLVEX_NODE
+    // The Node program's module, beside its script (an installed command
+    // is a link to that script).
+    char* script = realpath(TOLVEX_BIN, nullptr);
+    std::string module = std::string(script != nullptr ? script : TOLVEX_BIN);
+    free(script);
+    module = module.substr(0, module.rfind('/')) + "/tolvex.wasm";
+    write_file(dir + "/tolvex.wasm", read_file(module));
+    chmod((dir + "/tolvex.wasm").c_str(), 0644);
+#endif
     ChildSetup c;
     c.uid = uid;
     c.gid = gid;

@@ -7,9 +7,10 @@
 
 #include "packwriter.h"
 
-// The program under test is this system's, or the Windows build run under
-// Wine (TOLVEX_WINE, the launcher), whose messages close a destination with
-// a backslash.
+// The program under test is this system's, the program for Node.js
+// (TOLVEX_NODE: tolvex.js or an installed tolvex, started by its first
+// line), or the Windows build run under Wine (TOLVEX_WINE, the launcher),
+// whose messages close a destination with a backslash.
 extern const bool under_wine;
 extern const std::string sep;
 
@@ -21,6 +22,14 @@ extern const std::string sep;
 #define LINUX_ONLY_TEST(suite, name) [[maybe_unused]] static void suite##_##name##_linux_only()
 #else
 #define LINUX_ONLY_TEST(suite, name) TEST(suite, name)
+#endif
+
+// A test of what the program for Node.js can't do, its reason given where
+// it is used: the run of that program (tests/node) leaves it out.
+#ifdef TOLVEX_NODE
+#define NATIVE_ONLY_TEST(suite, name) [[maybe_unused]] static void suite##_##name##_native_only()
+#else
+#define NATIVE_ONLY_TEST(suite, name) TEST(suite, name)
 #endif
 
 struct RunResult {

@@ -189,7 +189,10 @@ TEST(Terminal, EndedBySignalAtTheQuestionTheModeIsPutBack) {
     }
 }
 
-TEST(Terminal, EndedBySignalTheConsoleSendsTheLinesItHolds) {
+// Under Node.js the program takes a signal only while a question waits for
+// a key; in the middle of a run node ends at once, and what the console
+// and standard output held is lost.
+NATIVE_ONLY_TEST(Terminal, EndedBySignalTheConsoleSendsTheLinesItHolds) {
 #ifdef TOLVEX_STATIC_PROGRAM
     GTEST_SKIP() << "tolvex is linked statically: it loads no library, a preloaded one neither";
 #endif
