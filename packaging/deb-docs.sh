@@ -11,6 +11,9 @@ doc=$usr/share/doc/tolvex
 mkdir -p "$doc"
 
 gzip -9nf "$usr/share/man/man1/tolvex.1"
+if [ -f "$usr/share/man/man1/tolvex-mount.1" ]; then
+    gzip -9nf "$usr/share/man/man1/tolvex-mount.1"
+fi
 
 # LICENSE is its title, the copyright line, then the licence's text.
 {

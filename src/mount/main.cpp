@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mount/folder.h"
@@ -22,11 +23,11 @@ static const char usage_text[] =
     "Exit status: 0 unmounted, 1 usage or not mounted, 2 pack not opened,\n"
     "6 not a pack.\n";
 
-// A line of the run's own words, code page 437 text: as the run's bytes
-// where standard output is redirected, in UTF-8 on a terminal.
+// A line of the run's own words, code page 437 text: where standard output
+// is redirected, the bytes the run writes there, CR LF and all; in UTF-8 on
+// a terminal.
 static void say(const std::string& line) {
-    std::string text = isatty(1) ? file_name_of(line) : line;
-    text += '\n';
+    std::string text = isatty(1) ? file_name_of(line) + "\n" : line + "\r\n";
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
 }
@@ -64,13 +65,17 @@ int main(int argc, char** argv) {
 
     // Only a file can be read at any offset: a pipe or a device is refused
     // as a pack that can't be opened.
-    if (!pack_open(&pack_stream, pack_path) || !posix_pack_is_file()) {
+    // A FIFO is not opened at all: its open would wait for a writer.
+    struct stat st;
+    bool fifo = stat(pack_path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (fifo || !pack_open(&pack_stream, pack_path) || !posix_pack_is_file()) {
         say("\xFE Unable to open '" + display_path(pack_path) + "'");
         say("");
         return 2;
     }
     if (read_pack_index(&pack_stream, &pack_index, NAME_MAX) == index_not_a_pack) {
         say("\xFE Unknown pack format");
+        say("");
         return 6;
     }
     if (pack_index.beyond_limit)

@@ -173,5 +173,7 @@ bool posix_pack_unchanged() {
     struct stat st;
     return fstat(pack_fd, &st) == 0 && st.st_size == pack_identity.st_size &&
            st.st_mtim.tv_sec == pack_identity.st_mtim.tv_sec &&
-           st.st_mtim.tv_nsec == pack_identity.st_mtim.tv_nsec;
+           st.st_mtim.tv_nsec == pack_identity.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == pack_identity.st_ctim.tv_sec &&
+           st.st_ctim.tv_nsec == pack_identity.st_ctim.tv_nsec;
 }

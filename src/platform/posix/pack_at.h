@@ -16,7 +16,8 @@ long posix_pack_read_at(uint8_t* to, size_t n, uint64_t at);
 // The pack's time of last change, as it was opened.
 struct timespec posix_pack_time();
 
-// Whether the pack's size and time of change are still those it had when
-// it was opened: a pack written to, cut or grown since is no longer the
-// one read.
+// Whether the pack's size, time of modification and time of change are
+// still those it had when it was opened. Anything done to the file since
+// (written to, cut, grown, its time set back, renamed, linked, replaced by
+// another under its name) moves the time of change, which no one can set.
 bool posix_pack_unchanged();
