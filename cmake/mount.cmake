@@ -26,7 +26,7 @@ target_link_options(tolvex-mount PRIVATE -static-libstdc++ -static-libgcc)
 
 include(GNUInstallDirs)
 install(TARGETS tolvex-mount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/tolvex-mount.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/tolvex-mount.1 man/tolvex-open-folder.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The desktop's "Open as folder": mounts the pack under $XDG_RUNTIME_DIR and
 # opens the folder.
 install(PROGRAMS packaging/linux/tolvex-open-folder DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -28,7 +28,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
         ./usr/share/man/man1/tolvex.1.gz ./usr/share/mime/packages/tolvex.xml
     if [ -f "$build/tolvex-mount" ]; then
         printf '%s\n' ./usr/bin/tolvex-mount ./usr/bin/tolvex-open-folder \
-            ./usr/share/man/man1/tolvex-mount.1.gz
+            ./usr/share/man/man1/tolvex-mount.1.gz ./usr/share/man/man1/tolvex-open-folder.1.gz
     fi
 } | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
@@ -64,7 +64,9 @@ for gz in "$tmp/root/usr/share/man/man1/tolvex.1.gz" "$doc/changelog.gz"; do
 done
 gzip -dc "$tmp/root/usr/share/man/man1/tolvex.1.gz" | cmp - "$source/man/tolvex.1"
 if [ -f "$build/tolvex-mount" ]; then
-    gzip -dc "$tmp/root/usr/share/man/man1/tolvex-mount.1.gz" | cmp - "$source/man/tolvex-mount.1"
+    for page in tolvex-mount.1 tolvex-open-folder.1; do
+        gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/man/$page"
+    done
 fi
 grep -q "^\.TH TOLVEX 1 .* \"Tolvex $version\"" "$source/man/tolvex.1" ||
     { echo "the manual page is not of version $version:"; grep '^\.TH' "$source/man/tolvex.1"; exit 1; }

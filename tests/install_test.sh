@@ -26,7 +26,8 @@ trap 'rm -rf "$tmp"' EXIT
     # tolvex-mount, the desktop's script that mounts a pack, and its page,
     # where the build has libfuse3
     if [ -f "$build/tolvex-mount" ]; then
-        printf '%s\n' ./bin/tolvex-mount ./bin/tolvex-open-folder ./share/man/man1/tolvex-mount.1
+        printf '%s\n' ./bin/tolvex-mount ./bin/tolvex-open-folder ./share/man/man1/tolvex-mount.1 \
+            ./share/man/man1/tolvex-open-folder.1
     fi
 } | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
@@ -51,6 +52,7 @@ fi
 cmp "$source/man/tolvex.1" "$tmp/root/share/man/man1/tolvex.1"
 if [ -f "$build/tolvex-mount" ]; then
     cmp "$source/man/tolvex-mount.1" "$tmp/root/share/man/man1/tolvex-mount.1"
+    cmp "$source/man/tolvex-open-folder.1" "$tmp/root/share/man/man1/tolvex-open-folder.1"
     [ -x "$tmp/root/bin/tolvex-mount" ] && [ -x "$tmp/root/bin/tolvex-open-folder" ] ||
         { echo "bin/tolvex-mount or bin/tolvex-open-folder is not executable"; exit 1; }
     status=0
