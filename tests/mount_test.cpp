@@ -4,6 +4,7 @@
 // /dev/fuse and fusermount3; without them they are skipped, with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -203,7 +204,10 @@ void expect_same_as_extraction(const std::string& pack, const std::string& what)
     Mounted m;
     ASSERT_TRUE(m.start(pack)) << what;
     std::vector<std::string> names = list_dir(dest);
-    EXPECT_EQ(list_dir(m.dir), names) << what;
+    std::vector<std::string> shown = list_dir(m.dir);
+    // (the comment's file aside, which extraction does not write)
+    shown.erase(std::remove(shown.begin(), shown.end(), ".comment"), shown.end());
+    EXPECT_EQ(shown, names) << what;
     for (const std::string& n : names) {
         struct stat st;
         ASSERT_EQ(stat((m.dir + "/" + n).c_str(), &st), 0) << what << ": " << n;
@@ -226,7 +230,7 @@ TEST(Mount, EveryFileIsTheExtractionsReadOnlyWithThePacksTimeAndComment) {
     ASSERT_TRUE(m.start(pack));
     // The names -l gives, the later of two for one file, and nothing else.
     EXPECT_EQ(list_dir(m.dir),
-              (std::vector<std::string>{"A\u00D1O.TXT", "BIG.BIN", "DUP.TXT", "EMPTY.BIN",
+              (std::vector<std::string>{".comment", "A\u00D1O.TXT", "BIG.BIN", "DUP.TXT", "EMPTY.BIN",
                                         "EVIL\u2190[2J\u25D8\u25D8.TXT", "MANUAL.TXT",
                                         "README.TXT"}));
     EXPECT_EQ(read_file(m.dir + "/DUP.TXT"), "the second, which -o leaves");
@@ -239,11 +243,7 @@ TEST(Mount, EveryFileIsTheExtractionsReadOnlyWithThePacksTimeAndComment) {
     EXPECT_EQ(st.st_mtim.tv_nsec, pst.st_mtim.tv_nsec);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 
-    char value[256];
-    ssize_t n = getxattr(m.dir.c_str(), "user.xdg.comment", value, sizeof value);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(value, static_cast<size_t>(n)),
-              "A comment\r\n\u25A0 with \u00D1 and a bell\x07\n");
+    EXPECT_EQ(read_file(m.dir + "/.comment"), "A comment\r\n\u25A0 with \u00D1 and a bell\x07\n");
 
     // Nothing can be written, made or removed, even by root.
     std::string f = m.dir + "/README.TXT";
@@ -254,9 +254,22 @@ TEST(Mount, EveryFileIsTheExtractionsReadOnlyWithThePacksTimeAndComment) {
     EXPECT_EQ(rename(f.c_str(), (m.dir + "/X").c_str()), -1);
     EXPECT_EQ(mkdir((m.dir + "/D").c_str(), 0755), -1);
     EXPECT_EQ(truncate(f.c_str(), 0), -1);
-    EXPECT_EQ(setxattr(m.dir.c_str(), "user.xdg.comment", "x", 1, 0), -1);
+    EXPECT_EQ(setxattr(f.c_str(), "user.note", "x", 1, 0), -1);
     EXPECT_EQ(read_file(f), "hello\r\n");
     EXPECT_EQ(m.stop(), 0);
+
+    // An entry of that name is the file extraction makes: it takes the
+    // name from the comment. A pack without a comment has no such file.
+    Fixture named = pack_of({{"DOCS\\.comment", "an entry"}}, "the comment");
+    Mounted n;
+    ASSERT_TRUE(n.start(named.pack));
+    EXPECT_EQ(read_file(n.dir + "/.comment"), "an entry");
+    EXPECT_EQ(n.stop(), 0);
+    Fixture bare = pack_of({{"A.TXT", "a"}});
+    Mounted b;
+    ASSERT_TRUE(b.start(bare.pack));
+    EXPECT_EQ(list_dir(b.dir), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(b.stop(), 0);
 }
 
 TEST(Mount, ACutShortPackShowsWhatExtractionWrites) {

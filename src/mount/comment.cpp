@@ -16,11 +16,5 @@ std::string comment_utf8(const std::string& stored) {
              i++)
             text += stored[i];
     }
-    if (text.size() > attr_value_limit) {
-        size_t cut = attr_value_limit;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            cut--;
-        text.resize(cut);
-    }
     return text;
 }

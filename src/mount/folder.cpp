@@ -17,19 +17,29 @@
 // The folder's inode is 1, each file's its place in the index plus 2.
 constexpr ino_t root_ino = 1;
 
-// The comment, in UTF-8, as the folder's attribute.
-static const char comment_attr[] = "user.xdg.comment";
-static std::string comment_value;
+// The comment, in UTF-8, as the file .comment, unless an entry has that
+// name: extraction would make that file, so the entry takes it. Its place
+// in the index, for the open file, is one past the entries.
+static const char comment_name[] = ".comment";
+static std::string comment_text;
+static bool comment_shown;
+static size_t comment_place;
 
 // Once the pack is seen changed, nothing more is read from it: every read
 // fails from then on, even if it is put back.
 static std::atomic<bool> pack_changed{false};
 
+// What every file shows: the pack's time, the mounting user as owner.
 static struct timespec pack_time;
+static uid_t owner_uid;
+static gid_t owner_gid;
 
+// The entry at the path, comment_place for the comment, or -1.
 static long entry_of(const char* path) {
     if (path[0] != '/' || strchr(path + 1, '/') != nullptr)
         return -1;
+    if (comment_shown && strcmp(path + 1, comment_name) == 0)
+        return static_cast<long>(comment_place);
     return index_find(pack_index, path + 1);
 }
 
@@ -38,14 +48,19 @@ static void file_attr(size_t i, struct stat* st) {
     st->st_ino = static_cast<ino_t>(i + 2);
     st->st_mode = S_IFREG | 0444;
     st->st_nlink = 1;
-    st->st_size = pack_index.entries[i].size;
+    st->st_size = i == comment_place ? static_cast<off_t>(comment_text.size())
+                                     : static_cast<off_t>(pack_index.entries[i].size);
     st->st_blocks = (st->st_size + 511) / 512;
-    st->st_uid = getuid();
-    st->st_gid = getgid();
+    st->st_uid = owner_uid;
+    st->st_gid = owner_gid;
     st->st_atim = st->st_mtim = st->st_ctim = pack_time;
 }
 
-static void *folder_init(struct fuse_conn_info *, struct fuse_config *cfg) {
+static void *folder_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
+    // Every part of a listing comes with the files' attributes, not only its
+    // first: ls -l reads the whole folder before it looks at one file, so
+    // the kernel's own choice would leave it a lookup for nearly each.
+    conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
     // The folder never changes while it is mounted: the kernel may keep
     // names and sizes as long as it likes.
     cfg->use_ino = 1;
@@ -61,8 +76,8 @@ static int folder_getattr(const char *path, struct stat *st, struct fuse_file_in
         st->st_ino = root_ino;
         st->st_mode = S_IFDIR | 0555;
         st->st_nlink = 2;
-        st->st_uid = getuid();
-        st->st_gid = getgid();
+        st->st_uid = owner_uid;
+        st->st_gid = owner_gid;
         st->st_atim = st->st_mtim = st->st_ctim = pack_time;
         return 0;
     }
@@ -73,21 +88,36 @@ static int folder_getattr(const char *path, struct stat *st, struct fuse_file_in
     return 0;
 }
 
-static int folder_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t,
+// Each name is given with the place of the next, so the library passes the
+// listing in parts as the kernel asks, each file with its attributes and
+// its node: ls -l then asks for no file on its own. Places: 0 and 1 the
+// dot names, 2 the comment, 3 on the entries in the pack's order, as -l
+// lists them.
+static int folder_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t off,
                           struct fuse_file_info *, enum fuse_readdir_flags) {
     if (strcmp(path, "/") != 0)
         return -ENOTDIR;
-    fill(buf, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    fill(buf, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    // In the pack's order, as -l lists them, each with its attributes, so
-    // that ls -l asks for none.
+    const fuse_fill_dir_flags plus = FUSE_FILL_DIR_PLUS;
+    struct stat st;
     std::string name;
-    for (size_t i = 0; i < pack_index.entries.size(); i++) {
-        struct stat st;
-        file_attr(i, &st);
-        name = index_name(pack_index, pack_index.entries[i]);
-        if (fill(buf, name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS) != 0)
-            return -ENOMEM;
+    for (size_t at = off < 0 ? 0 : static_cast<size_t>(off); at < pack_index.entries.size() + 3;
+         at++) {
+        off_t next = static_cast<off_t>(at + 1);
+        int full;
+        if (at < 2) {
+            full = fill(buf, at == 0 ? "." : "..", nullptr, next, static_cast<fuse_fill_dir_flags>(0));
+        } else if (at == 2) {
+            if (!comment_shown)
+                continue;
+            file_attr(comment_place, &st);
+            full = fill(buf, comment_name, &st, next, plus);
+        } else {
+            file_attr(at - 3, &st);
+            name = index_name(pack_index, pack_index.entries[at - 3]);
+            full = fill(buf, name.c_str(), &st, next, plus);
+        }
+        if (full != 0)
+            break;
     }
     return 0;
 }
@@ -113,11 +143,28 @@ static bool entry_still_there(const IndexEntry &e) {
            entry_header_hash(raw) == e.header_hash;
 }
 
+// The comment was read with the index; it too is gone once the pack changes.
+static int comment_read(char *buf, size_t size, off_t off) {
+    if (pack_changed || !posix_pack_unchanged()) {
+        pack_changed = true;
+        return -EIO;
+    }
+    if (static_cast<uint64_t>(off) >= comment_text.size())
+        return 0;
+    size_t n = comment_text.size() - static_cast<size_t>(off);
+    if (n > size)
+        n = size;
+    memcpy(buf, comment_text.data() + off, n);
+    return static_cast<int>(n);
+}
+
 static int folder_read(const char *, char *buf, size_t size, off_t off,
                        struct fuse_file_info *fi) {
-    const IndexEntry &e = pack_index.entries[fi->fh];
     if (off < 0)
         return -EINVAL;
+    if (fi->fh == comment_place)
+        return comment_read(buf, size, off);
+    const IndexEntry &e = pack_index.entries[fi->fh];
     if (static_cast<uint64_t>(off) >= e.size)
         return 0;
     size_t n = e.size - static_cast<uint64_t>(off);
@@ -135,35 +182,10 @@ static int folder_read(const char *, char *buf, size_t size, off_t off,
     return static_cast<int>(n);
 }
 
-static int folder_getxattr(const char *path, const char *name, char *value, size_t size) {
-    if (strcmp(path, "/") != 0) {
-        if (entry_of(path) < 0)
-            return -ENOENT;
-        return -ENODATA;
-    }
-    if (comment_value.empty() || strcmp(name, comment_attr) != 0)
-        return -ENODATA;
-    if (size == 0)
-        return static_cast<int>(comment_value.size());
-    if (size < comment_value.size())
-        return -ERANGE;
-    memcpy(value, comment_value.data(), comment_value.size());
-    return static_cast<int>(comment_value.size());
-}
-
-static int folder_listxattr(const char *path, char *list, size_t size) {
-    if (strcmp(path, "/") != 0 || comment_value.empty())
-        return entry_of(path) < 0 && strcmp(path, "/") != 0 ? -ENOENT : 0;
-    if (size == 0)
-        return sizeof comment_attr;
-    if (size < sizeof comment_attr)
-        return -ERANGE;
-    memcpy(list, comment_attr, sizeof comment_attr);
-    return sizeof comment_attr;
-}
-
 // The library's table of operations; everything left out is refused, and
-// the mount is read-only besides.
+// the mount is read-only besides. There are no extended attributes: asked
+// for one, FUSE's "not implemented" has the kernel stop asking, where any
+// other answer costs ls -l two more calls to us for each file.
 static struct fuse_operations folder_operations() {
     struct fuse_operations ops = {};
     ops.init = folder_init;
@@ -171,8 +193,6 @@ static struct fuse_operations folder_operations() {
     ops.readdir = folder_readdir;
     ops.open = folder_open;
     ops.read = folder_read;
-    ops.getxattr = folder_getxattr;
-    ops.listxattr = folder_listxattr;
     return ops;
 }
 
@@ -190,7 +210,11 @@ static std::string fsname_option(const std::string &pack_path) {
 
 int serve_folder(const std::string &dir, const std::string &pack_path, bool foreground) {
     pack_time = posix_pack_time();
-    comment_value = comment_utf8(pack_index.comment);
+    owner_uid = getuid();
+    owner_gid = getgid();
+    comment_text = comment_utf8(pack_index.comment);
+    comment_place = pack_index.entries.size();
+    comment_shown = !comment_text.empty() && index_find(pack_index, comment_name) < 0;
 
     std::string options = fsname_option(pack_path);
     char name[] = "tolvex-mount";
