@@ -154,7 +154,7 @@ static int comment_read(char *buf, size_t size, off_t off) {
     size_t n = comment_text.size() - static_cast<size_t>(off);
     if (n > size)
         n = size;
-    memcpy(buf, comment_text.data() + off, n);
+    comment_text.copy(buf, n, static_cast<size_t>(off));
     return static_cast<int>(n);
 }
 
@@ -223,6 +223,7 @@ int serve_folder(const std::string &dir, const std::string &pack_path, bool fore
     struct fuse_args args = FUSE_ARGS_INIT(3, argv);
     struct fuse_operations ops = folder_operations();
     struct fuse *fs = fuse_new(&args, &ops, sizeof ops, nullptr);
+    fuse_opt_free_args(&args);  // what the library made of them
     if (fs == nullptr)
         return 1;
     int status = 1;

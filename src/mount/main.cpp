@@ -28,8 +28,8 @@ static const char usage_text[] =
 // a terminal.
 static void say(const std::string& line) {
     std::string text = isatty(1) ? file_name_of(line) + "\n" : line + "\r\n";
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+    (void)fwrite(text.data(), 1, text.size(), stdout);
+    (void)fflush(stdout);
 }
 
 int main(int argc, char** argv) {
@@ -46,19 +46,19 @@ int main(int argc, char** argv) {
         } else if (a == "-f") {
             foreground = true;
         } else if (a == "-h" || a == "--help") {
-            fputs(usage_text, stdout);
+            (void)fputs(usage_text, stdout);
             return 0;
         } else if (a == "--version") {
-            puts("tolvex-mount " TOLVEX_VERSION);
+            (void)puts("tolvex-mount " TOLVEX_VERSION);
             return 0;
         } else {
-            fprintf(stderr, "tolvex-mount: unknown option %s\n", a.c_str());
+            (void)fprintf(stderr, "tolvex-mount: unknown option %s\n", a.c_str());
             names.clear();
             break;
         }
     }
     if (names.size() != 2) {
-        fputs(usage_text, stderr);
+        (void)fputs(usage_text, stderr);
         return 1;
     }
     const std::string& pack_path = names[0];
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         return 6;
     }
     if (pack_index.beyond_limit)
-        fprintf(stderr, "tolvex-mount: the pack holds more than %zu files; the first %zu are shown\n",
+        (void)fprintf(stderr, "tolvex-mount: the pack holds more than %zu files; the first %zu are shown\n",
                 index_entry_limit, index_entry_limit);
     // The pack stays open: every read of the folder is a read of it.
     return serve_folder(names[1], pack_path, foreground);
