@@ -286,7 +286,9 @@ rm -rf "$dir"
 # is there (polled every few ms): cat of the one big entry, ls -l of the
 # many entries, 4 KiB reads at random offsets of the big entry (given up
 # after a budget of seconds: archivemount reads a tar through to each
-# offset), and each mounter's peak RSS. Then a sequential read through the
+# offset, and its cat of 1 GiB runs past any budget too; a step out of its
+# budget once shows "inf" and is not run again), and each mounter's peak
+# RSS. Then a sequential read through the
 # mount set against tolvex's own extraction of the same entry: tolvex has
 # no way yet to write one entry to standard output, so the extraction
 # writes the file, and the cat through the mount writes it too.
@@ -306,7 +308,7 @@ else
   if [ $quick = 1 ]; then
     m_big=$((16 * MiB)); m_many=300; m_reads=1000; m_budget=20; m_index=2000
   else
-    m_big=$GiB; m_many=10000; m_reads=10000; m_budget=120; m_index=65535
+    m_big=$GiB; m_many=10000; m_reads=10000; m_budget=60; m_index=65535
   fi
   mroot=$tmpfs_root/mount
   need_space "$tmpfs_root" $(( 6 * m_big + 64 * MiB ))
@@ -340,12 +342,18 @@ else
     cat "$mroot/err" >&2
     exit 1
   }
-  # The mounter's peak RSS into mrss[key], then the unmount and its end.
+  # The mounter's peak RSS into mrss[key], then the unmount and its end;
+  # one still busy with a read given up is ended after 5 seconds.
   mount_stop() {
-    local key=$1 m
+    local key=$1 m i
     m=$(awk '/^VmHWM:/ { print $2 }' "/proc/$mpid/status")
     if [ -z "${mrss[$key]:-}" ] || [ "$m" -gt "${mrss[$key]}" ]; then mrss[$key]=$m; fi
-    fusermount3 -u "$mroot/mnt"
+    fusermount3 -u "$mroot/mnt" || fusermount3 -u -z "$mroot/mnt"
+    for ((i = 0; i < 500; i++)); do
+      kill -0 "$mpid" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill "$mpid" 2>/dev/null || true
     wait "$mpid" || true
     mpid=""
   }
@@ -354,6 +362,16 @@ else
       { echo "bench: $* failed:" >&2; cat "$mroot/err" >&2; exit 1; }
     awk '{ printf "%.4f", $1 / 1e6 }' "$mroot/time"
   }
+  # The same within the budget: "inf" when it ran out.
+  timed_budget() {
+    local rc=0
+    "$timed" 0 none "$mroot/time" -- timeout "$m_budget" "$@" </dev/null >/dev/null \
+      2>"$mroot/err" || rc=$?
+    if [ $rc = 124 ]; then echo inf; return; fi
+    [ $rc = 0 ] || { echo "bench: $* failed:" >&2; cat "$mroot/err" >&2; exit 1; }
+    awk '{ printf "%.4f", $1 / 1e6 }' "$mroot/time"
+  }
+  out_of_budget() { [[ " ${mtimes[$1]:-} " == *" inf "* ]]; }
   workload() {
     local wdir=$1 n=$2 bytes=$3
     rm -rf "$wdir"
@@ -369,10 +387,12 @@ else
     for tool in "${mount_tools[@]}"; do
       mount_start "$tool" "$mroot/big"
       mtimes[mount-big,$tool]+="$mount_s "
-      mtimes[cat,$tool]+="$(timed_s cat "$mroot/mnt/F00000.BIN") "
-      if [ $r = 1 ]; then
-        cmp -s "$mroot/mnt/F00000.BIN" "$mroot/big/plain/F00000.BIN" ||
-          { echo "bench: $tool read a wrong F00000.BIN" >&2; exit 1; }
+      if ! out_of_budget "cat,$tool"; then
+        mtimes[cat,$tool]+="$(timed_budget cat "$mroot/mnt/F00000.BIN") "
+        if [ $r = 1 ] && ! out_of_budget "cat,$tool"; then
+          cmp -s "$mroot/mnt/F00000.BIN" "$mroot/big/plain/F00000.BIN" ||
+            { echo "bench: $tool read a wrong F00000.BIN" >&2; exit 1; }
+        fi
       fi
       mount_stop "big,$tool"
 
@@ -383,13 +403,15 @@ else
         { echo "bench: $tool shows another number of files" >&2; exit 1; }
       mount_stop "many,$tool"
 
-      mount_start "$tool" "$mroot/big"
-      "$randread" "$mroot/mnt/F00000.BIN" "$m_reads" 4096 "$m_budget" >"$mroot/rand" ||
-        { echo "bench: random reads through $tool failed" >&2; exit 1; }
-      read -r done secs <"$mroot/rand"
-      mtimes[rand,$tool]+="$secs "
-      mdone[rand,$tool]=$done
-      mount_stop "big,$tool"
+      if [ "${mdone[rand,$tool]:-$m_reads}" = "$m_reads" ]; then
+        mount_start "$tool" "$mroot/big"
+        "$randread" "$mroot/mnt/F00000.BIN" "$m_reads" 4096 "$m_budget" >"$mroot/rand" ||
+          { echo "bench: random reads through $tool failed" >&2; exit 1; }
+        read -r done secs <"$mroot/rand"
+        mtimes[rand,$tool]+="$secs "
+        mdone[rand,$tool]=$done
+        mount_stop "big,$tool"
+      fi
     done
     # The same entry in sequence: through the mount into a file, and
     # extracted by tolvex, into the same tmpfs.
@@ -409,7 +431,8 @@ else
     local label=$1 step=$2 tool line
     line=$(printf '  %-34s' "$label")
     for tool in "${mount_tools[@]}"; do
-      line+=$(printf ' %10.4f' "$(median "${mtimes[$step,$tool]}")")
+      line+=$(printf ' %10.4f' "$(tr ' ' '\n' <<<"${mtimes[$step,$tool]}" | grep . | sort -g |
+                                 awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')")
     done
     echo "$line"
   }
@@ -418,7 +441,7 @@ else
   mrow "mount, $m_many entries" mount-many
   mrow "ls -l of the $m_many entries" ls
   mrow "$m_reads random 4 KiB reads" rand
-  line=$(printf '  %-34s' "  reads done in the budget")
+  line=$(printf '  %-34s' "  reads done in ${m_budget} s")
   for tool in "${mount_tools[@]}"; do line+=$(printf ' %10s' "${mdone[rand,$tool]}"); done
   echo "$line"
   line=$(printf '  %-34s' "peak RSS KiB, big entry")

@@ -144,11 +144,11 @@ std::string noise(size_t n, unsigned seed) {
     return s;
 }
 
-// A read of n bytes at off, or "errno N" when it fails.
+// A read of n bytes at off, or "errno N" when the open or the read fails.
 std::string read_at(const std::string& path, off_t off, size_t n) {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return "open errno " + std::to_string(errno);
+        return "errno " + std::to_string(errno);
     std::string s(n, '\0');
     ssize_t r = pread(fd, &s[0], n, off);
     int e = errno;
@@ -414,6 +414,9 @@ TEST(Mount, APackChangedUnderTheMountGivesIoErrorsFromThenOn) {
         Mounted m;
         ASSERT_TRUE(m.start(f.pack));
         ASSERT_EQ(read_at(m.dir + "/ONE.TXT", 0, 100), "first file");
+        // Open across the change, at a place not read yet.
+        int open_fd = open((m.dir + "/TWO.BIN").c_str(), O_RDONLY);
+        ASSERT_GE(open_fd, 0);
         switch (c) {
         case written_over:
             write_file(f.pack, make_pack("", "TESTER", others));
@@ -436,6 +439,10 @@ TEST(Mount, APackChangedUnderTheMountGivesIoErrorsFromThenOn) {
             break;
         }
         }
+        char byte;
+        EXPECT_EQ(pread(open_fd, &byte, 1, 200000), -1) << c;
+        EXPECT_EQ(errno, EIO) << c;
+        close(open_fd);
         std::string eio = "errno " + std::to_string(EIO);
         EXPECT_EQ(read_at(m.dir + "/TWO.BIN", 1000, 5000), eio) << c;
         EXPECT_EQ(read_at(m.dir + "/ONE.TXT", 0, 100), eio) << c;

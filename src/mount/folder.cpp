@@ -122,25 +122,33 @@ static int folder_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off
     return 0;
 }
 
-static int folder_open(const char *path, struct fuse_file_info *fi) {
-    long i = entry_of(path);
-    if (i < 0)
-        return -ENOENT;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    fi->fh = static_cast<uint64_t>(i);
-    return 0;
-}
-
-// The entry's header is read again and must be the one indexed, and the
-// pack the same size and time as when it was opened, before and after its
-// bytes are read: what a read gives is that entry's, or nothing.
+// What is read is the entry's, or nothing. At each open the entry's header
+// is read again and must be the one indexed; after each read the pack must
+// still have the size and times it had when it was opened. Its time of
+// change moves with anything done to the file, before or during the read,
+// and no one can set it back, so the bytes just read are the pack's as
+// mounted if it has not moved.
 static bool entry_still_there(const IndexEntry &e) {
     uint8_t raw[entry_header_size];
     return !pack_changed && posix_pack_unchanged() &&
            posix_pack_read_at(raw, sizeof raw, e.data_at - entry_header_size) ==
                static_cast<long>(sizeof raw) &&
            entry_header_hash(raw) == e.header_hash;
+}
+
+static int folder_open(const char *path, struct fuse_file_info *fi) {
+    long i = entry_of(path);
+    if (i < 0)
+        return -ENOENT;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    if (static_cast<size_t>(i) != comment_place &&
+        !entry_still_there(pack_index.entries[static_cast<size_t>(i)])) {
+        pack_changed = true;
+        return -EIO;
+    }
+    fi->fh = static_cast<uint64_t>(i);
+    return 0;
 }
 
 // The comment was read with the index; it too is gone once the pack changes.
@@ -171,7 +179,7 @@ static int folder_read(const char *, char *buf, size_t size, off_t off,
     if (n > size)
         n = size;
     uint8_t *to = reinterpret_cast<uint8_t *>(buf);
-    if (!entry_still_there(e) ||
+    if (pack_changed ||
         posix_pack_read_at(to, n, e.data_at + static_cast<uint64_t>(off)) !=
             static_cast<long>(n) ||
         !posix_pack_unchanged()) {
