@@ -56,7 +56,7 @@ static void file_attr(size_t i, struct stat* st) {
     st->st_atim = st->st_mtim = st->st_ctim = pack_time;
 }
 
-static void *folder_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
+static void* folder_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
     // Every part of a listing comes with the files' attributes, not only its
     // first: ls -l reads the whole folder before it looks at one file, so
     // the kernel's own choice would leave it a lookup for nearly each.
@@ -70,7 +70,7 @@ static void *folder_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
     return nullptr;
 }
 
-static int folder_getattr(const char *path, struct stat *st, struct fuse_file_info *) {
+static int folder_getattr(const char* path, struct stat* st, struct fuse_file_info*) {
     if (strcmp(path, "/") == 0) {
         *st = {};
         st->st_ino = root_ino;
@@ -93,8 +93,8 @@ static int folder_getattr(const char *path, struct stat *st, struct fuse_file_in
 // its node: ls -l then asks for no file on its own. Places: 0 and 1 the
 // dot names, 2 the comment, 3 on the entries in the pack's order, as -l
 // lists them.
-static int folder_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t off,
-                          struct fuse_file_info *, enum fuse_readdir_flags) {
+static int folder_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off,
+                          struct fuse_file_info*, enum fuse_readdir_flags) {
     if (strcmp(path, "/") != 0)
         return -ENOTDIR;
     const fuse_fill_dir_flags plus = FUSE_FILL_DIR_PLUS;
@@ -128,7 +128,7 @@ static int folder_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off
 // change moves with anything done to the file, before or during the read,
 // and no one can set it back, so the bytes just read are the pack's as
 // mounted if it has not moved.
-static bool entry_still_there(const IndexEntry &e) {
+static bool entry_still_there(const IndexEntry& e) {
     uint8_t raw[entry_header_size];
     return !pack_changed && posix_pack_unchanged() &&
            posix_pack_read_at(raw, sizeof raw, e.data_at - entry_header_size) ==
@@ -136,7 +136,7 @@ static bool entry_still_there(const IndexEntry &e) {
            entry_header_hash(raw) == e.header_hash;
 }
 
-static int folder_open(const char *path, struct fuse_file_info *fi) {
+static int folder_open(const char* path, struct fuse_file_info* fi) {
     long i = entry_of(path);
     if (i < 0)
         return -ENOENT;
@@ -152,7 +152,7 @@ static int folder_open(const char *path, struct fuse_file_info *fi) {
 }
 
 // The comment was read with the index; it too is gone once the pack changes.
-static int comment_read(char *buf, size_t size, off_t off) {
+static int comment_read(char* buf, size_t size, off_t off) {
     if (pack_changed || !posix_pack_unchanged()) {
         pack_changed = true;
         return -EIO;
@@ -166,19 +166,19 @@ static int comment_read(char *buf, size_t size, off_t off) {
     return static_cast<int>(n);
 }
 
-static int folder_read(const char *, char *buf, size_t size, off_t off,
-                       struct fuse_file_info *fi) {
+static int folder_read(const char*, char* buf, size_t size, off_t off,
+                       struct fuse_file_info* fi) {
     if (off < 0)
         return -EINVAL;
     if (fi->fh == comment_place)
         return comment_read(buf, size, off);
-    const IndexEntry &e = pack_index.entries[fi->fh];
+    const IndexEntry& e = pack_index.entries[fi->fh];
     if (static_cast<uint64_t>(off) >= e.size)
         return 0;
     size_t n = e.size - static_cast<uint64_t>(off);
     if (n > size)
         n = size;
-    uint8_t *to = reinterpret_cast<uint8_t *>(buf);
+    uint8_t* to = reinterpret_cast<uint8_t *>(buf);
     if (pack_changed ||
         posix_pack_read_at(to, n, e.data_at + static_cast<uint64_t>(off)) !=
             static_cast<long>(n) ||
@@ -206,7 +206,7 @@ static struct fuse_operations folder_operations() {
 
 // The source that mount(8) shows: the pack's path, its commas and
 // backslashes escaped for FUSE's option list.
-static std::string fsname_option(const std::string &pack_path) {
+static std::string fsname_option(const std::string& pack_path) {
     std::string o = "ro,default_permissions,subtype=tolvex,fsname=";
     for (char c : pack_path) {
         if (c == ',' || c == '\\')
@@ -216,7 +216,7 @@ static std::string fsname_option(const std::string &pack_path) {
     return o;
 }
 
-int serve_folder(const std::string &dir, const std::string &pack_path, bool foreground) {
+int serve_folder(const std::string& dir, const std::string& pack_path, bool foreground) {
     pack_time = posix_pack_time();
     owner_uid = getuid();
     owner_gid = getgid();
@@ -227,16 +227,16 @@ int serve_folder(const std::string &dir, const std::string &pack_path, bool fore
     std::string options = fsname_option(pack_path);
     char name[] = "tolvex-mount";
     char dash_o[] = "-o";
-    char *argv[] = {name, dash_o, &options[0], nullptr};
+    char* argv[] = {name, dash_o, &options[0], nullptr};
     struct fuse_args args = FUSE_ARGS_INIT(3, argv);
     struct fuse_operations ops = folder_operations();
-    struct fuse *fs = fuse_new(&args, &ops, sizeof ops, nullptr);
+    struct fuse* fs = fuse_new(&args, &ops, sizeof ops, nullptr);
     fuse_opt_free_args(&args);  // what the library made of them
     if (fs == nullptr)
         return 1;
     int status = 1;
     if (fuse_mount(fs, dir.c_str()) == 0) {
-        struct fuse_session *se = fuse_get_session(fs);
+        struct fuse_session* se = fuse_get_session(fs);
         if (fuse_daemonize(foreground ? 1 : 0) == 0 && fuse_set_signal_handlers(se) == 0) {
             status = fuse_loop_mt(fs, 0) == 0 ? 0 : 1;
             fuse_remove_signal_handlers(se);
