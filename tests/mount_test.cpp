@@ -398,6 +398,18 @@ TEST(Mount, UnmountDuringAReadLetsTheReaderFinishThenEnds) {
     EXPECT_EQ(m.wait_end(), 0);
 }
 
+TEST(Mount, InTheForegroundASignalUnmountsAndEnds) {
+    NEEDS_FUSE();
+    Fixture f = pack_of({{"A.TXT", "a"}});
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        Mounted m;
+        ASSERT_TRUE(m.start(f.pack));
+        ASSERT_EQ(kill(m.pid, sig), 0);
+        EXPECT_EQ(m.wait_end(), 0) << sig;
+        EXPECT_FALSE(is_mount_point(m.dir)) << sig;
+    }
+}
+
 // What is done to the pack under the mount, after a first read went well.
 enum Change { written_over, cut, grown, renamed_over, time_set_back };
 

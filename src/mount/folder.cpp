@@ -238,7 +238,8 @@ int serve_folder(const std::string& dir, const std::string& pack_path, bool fore
     if (fuse_mount(fs, dir.c_str()) == 0) {
         struct fuse_session* se = fuse_get_session(fs);
         if (fuse_daemonize(foreground ? 1 : 0) == 0 && fuse_set_signal_handlers(se) == 0) {
-            status = fuse_loop_mt(fs, 0) == 0 ? 0 : 1;
+            // A signal that ended the loop is an unmount like any other.
+            status = fuse_loop_mt(fs, 0) < 0 ? 1 : 0;
             fuse_remove_signal_handlers(se);
         }
         fuse_unmount(fs);
