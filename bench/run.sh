@@ -77,6 +77,7 @@ mounted=""
 tmpfs_root=""
 disk_root=""
 cleanup() {
+  if [ -n "${mpid:-}" ]; then fusermount3 -u -z "$tmpfs_root/mount/mnt" 2>/dev/null || true; fi
   [ -z "$tmpfs_root" ] || rm -rf "$tmpfs_root"
   [ -z "$disk_root" ] || rm -rf "$disk_root"
   if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
@@ -372,6 +373,189 @@ if [ -x "$node_tolvex" ] && command -v node >/dev/null; then
       'BEGIN { printf "%-12s %9.3f %9.3f %6.2fx\n", "start-up", a / 1e6, b / 1e6, b / a }'
 else
   echo "Node.js line left out: no $node_tolvex (emcmake cmake -S . -B build-node -DTOLVEX_NODE=ON)"
+fi
+
+# ---- The pack as a folder: tolvex-mount against fuse-zip on a stored zip
+# (zip -0) and archivemount on a tar of the same files, on tmpfs. Every step
+# starts on a fresh mount, timed from the mounter's start until the folder
+# is there (polled every few ms): cat of the one big entry, ls -l of the
+# many entries, 4 KiB reads at random offsets of the big entry (given up
+# after a budget of seconds: archivemount reads a tar through to each
+# offset, and its cat of 1 GiB runs past any budget too; a step out of its
+# budget once shows "inf" and is not run again), and each mounter's peak
+# RSS. Then a sequential read through the
+# mount set against tolvex's own extraction of the same entry: tolvex has
+# no way yet to write one entry to standard output, so the extraction
+# writes the file, and the cat through the mount writes it too.
+mount_bin=$build/tolvex-mount
+randread=$build/bench/bench_randread
+echo
+mount_missing=""
+[ -x "$mount_bin" ] || mount_missing+=" no $mount_bin (libfuse3-dev)"
+[ -x "$randread" ] || mount_missing+=" no $randread"
+for t in fuse-zip archivemount fusermount3 mountpoint; do
+  command -v "$t" >/dev/null || mount_missing+=" no $t"
+done
+[ -w /dev/fuse ] || mount_missing+=" no /dev/fuse open to this user"
+if [ -n "$mount_missing" ]; then
+  echo "mount lines left out:$mount_missing"
+else
+  if [ $quick = 1 ]; then
+    m_big=$((16 * MiB)); m_many=300; m_reads=1000; m_budget=20; m_index=2000
+  else
+    m_big=$GiB; m_many=10000; m_reads=10000; m_budget=60; m_index=65535
+  fi
+  mroot=$tmpfs_root/mount
+  need_space "$tmpfs_root" $(( 6 * m_big + 64 * MiB ))
+  mount_tools=(tolvex-mount fuse-zip archivemount)
+  declare -A marchive=([tolvex-mount]=w.mox [fuse-zip]=w.zip [archivemount]=w.tar)
+  declare -A mtimes=() mrss=() mdone=()
+  mpid=""
+
+  # Mounts the workload's archive for the tool on $mroot/mnt in the
+  # foreground of a child, and waits for it: the seconds go to mount_s.
+  mount_start() {
+    local tool=$1 wdir=$2 archive=$2/${marchive[$1]} t0 t1 i
+    mkdir -p "$mroot/mnt"
+    t0=$(date +%s%N)
+    case $tool in
+      tolvex-mount) "$mount_bin" -f "$archive" "$mroot/mnt" 2>"$mroot/err" & ;;
+      fuse-zip) fuse-zip -f -r "$archive" "$mroot/mnt" 2>"$mroot/err" & ;;
+      archivemount) archivemount -f -o ro "$archive" "$mroot/mnt" 2>"$mroot/err" & ;;
+    esac
+    mpid=$!
+    for ((i = 0; i < 60000; i++)); do
+      if mountpoint -q "$mroot/mnt"; then
+        t1=$(date +%s%N)
+        mount_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+        return 0
+      fi
+      kill -0 "$mpid" 2>/dev/null || break
+      sleep 0.002
+    done
+    echo "bench: $tool did not mount $archive:" >&2
+    cat "$mroot/err" >&2
+    exit 1
+  }
+  # The mounter's peak RSS into mrss[key], then the unmount and its end;
+  # one still busy with a read given up is ended after 5 seconds.
+  mount_stop() {
+    local key=$1 m i
+    m=$(awk '/^VmHWM:/ { print $2 }' "/proc/$mpid/status")
+    if [ -z "${mrss[$key]:-}" ] || [ "$m" -gt "${mrss[$key]}" ]; then mrss[$key]=$m; fi
+    fusermount3 -u "$mroot/mnt" || fusermount3 -u -z "$mroot/mnt"
+    for ((i = 0; i < 500; i++)); do
+      kill -0 "$mpid" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill "$mpid" 2>/dev/null || true
+    wait "$mpid" || true
+    mpid=""
+  }
+  timed_s() {  # the command's wall time, in seconds, to stdout
+    "$timed" 0 none "$mroot/time" -- "$@" </dev/null >/dev/null 2>"$mroot/err" ||
+      { echo "bench: $* failed:" >&2; cat "$mroot/err" >&2; exit 1; }
+    awk '{ printf "%.4f", $1 / 1e6 }' "$mroot/time"
+  }
+  # The same within the budget: "inf" when it ran out.
+  timed_budget() {
+    local rc=0
+    "$timed" 0 none "$mroot/time" -- timeout "$m_budget" "$@" </dev/null >/dev/null \
+      2>"$mroot/err" || rc=$?
+    if [ $rc = 124 ]; then echo inf; return; fi
+    [ $rc = 0 ] || { echo "bench: $* failed:" >&2; cat "$mroot/err" >&2; exit 1; }
+    awk '{ printf "%.4f", $1 / 1e6 }' "$mroot/time"
+  }
+  out_of_budget() { [[ " ${mtimes[$1]:-} " == *" inf "* ]]; }
+  workload() {
+    local wdir=$1 n=$2 bytes=$3
+    rm -rf "$wdir"
+    mkdir -p "$wdir/plain"
+    "$genpack" "$wdir/w.mox" "$wdir/plain" "$n" "$bytes"
+    tar -cf "$wdir/w.tar" -C "$wdir/plain" .
+    (cd "$wdir/plain" && zip -0 -q -r ../w.zip .)
+  }
+
+  workload "$mroot/big" 1 "$m_big"
+  workload "$mroot/many" "$m_many" "$KiB"
+  for ((r = 1; r <= runs; r++)); do
+    for tool in "${mount_tools[@]}"; do
+      mount_start "$tool" "$mroot/big"
+      mtimes[mount-big,$tool]+="$mount_s "
+      if ! out_of_budget "cat,$tool"; then
+        mtimes[cat,$tool]+="$(timed_budget cat "$mroot/mnt/F00000.BIN") "
+        if [ $r = 1 ] && ! out_of_budget "cat,$tool"; then
+          cmp -s "$mroot/mnt/F00000.BIN" "$mroot/big/plain/F00000.BIN" ||
+            { echo "bench: $tool read a wrong F00000.BIN" >&2; exit 1; }
+        fi
+      fi
+      mount_stop "big,$tool"
+
+      mount_start "$tool" "$mroot/many"
+      mtimes[mount-many,$tool]+="$mount_s "
+      mtimes[ls,$tool]+="$(timed_s ls -l "$mroot/mnt") "
+      [ "$(ls "$mroot/mnt" | wc -l)" -eq "$m_many" ] ||
+        { echo "bench: $tool shows another number of files" >&2; exit 1; }
+      mount_stop "many,$tool"
+
+      if [ "${mdone[rand,$tool]:-$m_reads}" = "$m_reads" ]; then
+        mount_start "$tool" "$mroot/big"
+        "$randread" "$mroot/mnt/F00000.BIN" "$m_reads" 4096 "$m_budget" >"$mroot/rand" ||
+          { echo "bench: random reads through $tool failed" >&2; exit 1; }
+        read -r done secs <"$mroot/rand"
+        mtimes[rand,$tool]+="$secs "
+        mdone[rand,$tool]=$done
+        mount_stop "big,$tool"
+      fi
+    done
+    # The same entry in sequence: through the mount into a file, and
+    # extracted by tolvex, into the same tmpfs.
+    rm -rf "$mroot/out" && mkdir "$mroot/out"
+    mount_start tolvex-mount "$mroot/big"
+    mtimes[seq,mount]+="$(timed_s sh -c 'cat "$1" >"$2"' _ "$mroot/mnt/F00000.BIN" "$mroot/out/F00000.BIN") "
+    mount_stop "big,tolvex-mount"
+    rm -rf "$mroot/out" && mkdir "$mroot/out"
+    mtimes[seq,tolvex]+="$(timed_s "$tolvex" "$mroot/big/w.mox" "$mroot/out") "
+    rm -rf "$mroot/out"
+  done
+
+  echo "the pack as a folder, on tmpfs: $runs runs each, medians (s); one entry of $m_big bytes," \
+       "$m_many entries of 1 KiB"
+  printf '  %-34s %10s %10s %10s\n' step tolvex-mount fuse-zip archivemount
+  mrow() {
+    local label=$1 step=$2 tool line
+    line=$(printf '  %-34s' "$label")
+    for tool in "${mount_tools[@]}"; do
+      line+=$(printf ' %10.4f' "$(tr ' ' '\n' <<<"${mtimes[$step,$tool]}" | grep . | sort -g |
+                                 awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')")
+    done
+    echo "$line"
+  }
+  mrow "mount, one big entry" mount-big
+  mrow "cat of the big entry" cat
+  mrow "mount, $m_many entries" mount-many
+  mrow "ls -l of the $m_many entries" ls
+  mrow "$m_reads random 4 KiB reads" rand
+  line=$(printf '  %-34s' "  reads done in ${m_budget} s")
+  for tool in "${mount_tools[@]}"; do line+=$(printf ' %10s' "${mdone[rand,$tool]}"); done
+  echo "$line"
+  line=$(printf '  %-34s' "peak RSS KiB, big entry")
+  for tool in "${mount_tools[@]}"; do line+=$(printf ' %10s' "${mrss[big,$tool]}"); done
+  echo "$line"
+  line=$(printf '  %-34s' "peak RSS KiB, $m_many entries")
+  for tool in "${mount_tools[@]}"; do line+=$(printf ' %10s' "${mrss[many,$tool]}"); done
+  echo "$line"
+  awk -v m="$(median "${mtimes[seq,mount]}")" -v t="$(median "${mtimes[seq,tolvex]}")" \
+      'BEGIN { printf "  sequential: cat through tolvex-mount into a file %.4f s, tolvex PACK DEST %.4f s: %.2fx\n", m, t, m / t }'
+  rm -rf "$mroot/big" "$mroot/many"
+
+  # The index alone: the most entries a pack counts, mounted once.
+  workload "$mroot/index" "$m_index" 16
+  mount_start tolvex-mount "$mroot/index"
+  ls -l "$mroot/mnt" >/dev/null
+  mount_stop "index,tolvex-mount"
+  echo "  tolvex-mount of $m_index entries: mounted in $mount_s s, peak RSS ${mrss[index,tolvex-mount]} KiB"
+  rm -rf "$mroot"
 fi
 
 # ---- The web edition in headless Chromium and Firefox ESR beside the

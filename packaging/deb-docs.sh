@@ -11,6 +11,11 @@ doc=$usr/share/doc/tolvex
 mkdir -p "$doc"
 
 gzip -9nf "$usr/share/man/man1/tolvex.1"
+for page in tolvex-mount.1 tolvex-open-folder.1; do
+    if [ -f "$usr/share/man/man1/$page" ]; then
+        gzip -9nf "$usr/share/man/man1/$page"
+    fi
+done
 
 # LICENSE is its title, the copyright line, then the licence's text.
 {

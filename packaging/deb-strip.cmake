@@ -6,4 +6,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     COMMAND "${CPACK_TOLVEX_OBJCOPY}" --remove-section=.comment --remove-section=.note
             "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/tolvex"
     COMMAND_ERROR_IS_FATAL ANY)
+  # tolvex-mount, where the build has it.
+  set(tolvex_mount "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/tolvex-mount")
+  if(EXISTS "${tolvex_mount}")
+    execute_process(
+      COMMAND "${CPACK_TOLVEX_OBJCOPY}" --remove-section=.comment --remove-section=.note
+              "${tolvex_mount}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 endif()

@@ -21,10 +21,16 @@ deb=$1
     { echo "unexpected package file name $(basename "$deb")"; exit 1; }
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
-printf '%s\n' ./usr/bin/tolvex ./usr/share/applications/tolvex.desktop \
-    ./usr/share/doc/tolvex/changelog.gz ./usr/share/doc/tolvex/copyright \
-    ./usr/share/doc/tolvex/tolvex.magic ./usr/share/icons/hicolor/scalable/apps/tolvex.svg \
-    ./usr/share/man/man1/tolvex.1.gz ./usr/share/mime/packages/tolvex.xml >"$tmp/expected"
+{
+    printf '%s\n' ./usr/bin/tolvex ./usr/share/applications/tolvex.desktop \
+        ./usr/share/doc/tolvex/changelog.gz ./usr/share/doc/tolvex/copyright \
+        ./usr/share/doc/tolvex/tolvex.magic ./usr/share/icons/hicolor/scalable/apps/tolvex.svg \
+        ./usr/share/man/man1/tolvex.1.gz ./usr/share/mime/packages/tolvex.xml
+    if [ -f "$build/tolvex-mount" ]; then
+        printf '%s\n' ./usr/bin/tolvex-mount ./usr/bin/tolvex-open-folder \
+            ./usr/share/man/man1/tolvex-mount.1.gz ./usr/share/man/man1/tolvex-open-folder.1.gz
+    fi
+} | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -37,6 +43,11 @@ field Description | grep -q . || { echo "no Description"; exit 1; }
 for lib in libc6; do
     field Depends | grep -q "$lib" || { echo "Depends lacks $lib: $(field Depends)"; exit 1; }
 done
+
+if [ -f "$build/tolvex-mount" ]; then
+    field Depends | grep -q libfuse3 || { echo "Depends lacks libfuse3: $(field Depends)"; exit 1; }
+    [ "$(field Recommends)" = fuse3 ] || { echo "Recommends: $(field Recommends)"; exit 1; }
+fi
 
 dpkg-deb -x "$deb" "$tmp/root"
 status=0
@@ -52,6 +63,11 @@ for gz in "$tmp/root/usr/share/man/man1/tolvex.1.gz" "$doc/changelog.gz"; do
     [ "$header" = 000000000002 ] || { echo "$gz: gzip header flags, time, level: $header"; exit 1; }
 done
 gzip -dc "$tmp/root/usr/share/man/man1/tolvex.1.gz" | cmp - "$source/man/tolvex.1"
+if [ -f "$build/tolvex-mount" ]; then
+    for page in tolvex-mount.1 tolvex-open-folder.1; do
+        gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/man/$page"
+    done
+fi
 grep -q "^\.TH TOLVEX 1 .* \"Tolvex $version\"" "$source/man/tolvex.1" ||
     { echo "the manual page is not of version $version:"; grep '^\.TH' "$source/man/tolvex.1"; exit 1; }
 

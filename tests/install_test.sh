@@ -19,9 +19,17 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp/root" && find . -type f | sort) |
     awk '!/^\.\/share\/mime\// || /^\.\/share\/mime\/packages\//' |
     grep -vx '\./share/applications/mimeinfo\.cache' >"$tmp/files"
-printf '%s\n' ./bin/tolvex ./share/applications/tolvex.desktop ./share/doc/tolvex/tolvex.magic \
-    ./share/icons/hicolor/scalable/apps/tolvex.svg ./share/man/man1/tolvex.1 \
-    ./share/mime/packages/tolvex.xml >"$tmp/expected"
+{
+    printf '%s\n' ./bin/tolvex ./share/applications/tolvex.desktop ./share/doc/tolvex/tolvex.magic \
+        ./share/icons/hicolor/scalable/apps/tolvex.svg ./share/man/man1/tolvex.1 \
+        ./share/mime/packages/tolvex.xml
+    # tolvex-mount, the desktop's script that mounts a pack, and its page,
+    # where the build has libfuse3
+    if [ -f "$build/tolvex-mount" ]; then
+        printf '%s\n' ./bin/tolvex-mount ./bin/tolvex-open-folder ./share/man/man1/tolvex-mount.1 \
+            ./share/man/man1/tolvex-open-folder.1
+    fi
+} | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 for f in applications/tolvex.desktop doc/tolvex/tolvex.magic icons/hicolor/scalable/apps/tolvex.svg \
          mime/packages/tolvex.xml; do
@@ -42,6 +50,16 @@ fi
 
 [ -x "$tmp/root/bin/tolvex" ] || { echo "bin/tolvex is not executable"; exit 1; }
 cmp "$source/man/tolvex.1" "$tmp/root/share/man/man1/tolvex.1"
+if [ -f "$build/tolvex-mount" ]; then
+    cmp "$source/man/tolvex-mount.1" "$tmp/root/share/man/man1/tolvex-mount.1"
+    cmp "$source/man/tolvex-open-folder.1" "$tmp/root/share/man/man1/tolvex-open-folder.1"
+    [ -x "$tmp/root/bin/tolvex-mount" ] && [ -x "$tmp/root/bin/tolvex-open-folder" ] ||
+        { echo "bin/tolvex-mount or bin/tolvex-open-folder is not executable"; exit 1; }
+    status=0
+    ${TOLVEX_EMULATOR:-} "$tmp/root/bin/tolvex-mount" "$tmp/root/share/man/man1/tolvex.1" "$tmp" \
+        >"$tmp/out" 2>&1 || status=$?
+    [ "$status" -eq 6 ] || { echo "installed tolvex-mount on a page ended with $status"; exit 1; }
+fi
 
 status=0
 ${TOLVEX_EMULATOR:-} "$tmp/root/bin/tolvex" >"$tmp/out" </dev/null || status=$?

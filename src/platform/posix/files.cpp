@@ -1,6 +1,7 @@
 // The pack and the output files on a POSIX system.
 #include "platform/platform.h"
 #include "platform/posix/hold.h"
+#include "platform/posix/pack_at.h"
 #include "platform/posix/pack_identity.h"
 
 #include <cerrno>
@@ -179,4 +180,34 @@ void plat_close_files() {
         (void)close(dest_fd);
     dest_fd = -1;
     plat_pack_close();
+}
+
+// ---- Reads at an offset, for the mount (pack_at.h)
+
+bool posix_pack_is_file() { return pack_fd >= 0 && S_ISREG(pack_identity.st_mode); }
+
+long posix_pack_read_at(uint8_t* to, size_t n, uint64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = pread(pack_fd, to + done, n - done, static_cast<off_t>(at + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<long>(done);
+}
+
+struct timespec posix_pack_time() { return pack_identity.st_mtim; }
+
+bool posix_pack_unchanged() {
+    struct stat st;
+    return fstat(pack_fd, &st) == 0 && st.st_size == pack_identity.st_size &&
+           st.st_mtim.tv_sec == pack_identity.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == pack_identity.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == pack_identity.st_ctim.tv_sec &&
+           st.st_ctim.tv_nsec == pack_identity.st_ctim.tv_nsec;
 }
