@@ -136,7 +136,7 @@ if command -v gio >/dev/null 2>&1; then
     rm -rf "$tmp/Downloads/GAMES"
     (cd "$tmp/elsewhere" && setsid gio open "$tmp/Downloads/GAMES.MOX" </dev/null >"$tmp/gio.log" 2>&1) ||
         { echo "gio open failed:"; cat "$tmp/gio.log"; exit 1; }
-    run="tolvex --hold -d $tmp/Downloads/GAMES.MOX"
+    run="tolvex --hold -d -- $tmp/Downloads/GAMES.MOX"
     i=0
     held=
     until [ -n "$held" ] && [ -f "$tmp/Downloads/GAMES/PALETTE.BIN" ] &&
