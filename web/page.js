@@ -271,6 +271,7 @@ let folder = null;
 let urls = [];
 let asking = false;
 let startedAt = 0;
+let offered = null; // a pack the system gave, not run yet
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -565,8 +566,6 @@ $('answer-n').addEventListener('click', () => answer(0x6e));
 // opened with it. Any site can post a pack to the share address, and a
 // launch does not say who asked for it, so the pack is shown, its name and
 // size, and is run only when the person says so.
-let offered = null;
-
 function offer(pack, how) {
   offered = pack;
   $('offer-text').textContent = `${how}: ${pack.name} (${sizeText(pack.size)}). ` +
