@@ -4,11 +4,14 @@
 // archive stored (no compression) and holding the same files as the pack.
 // Workloads: the sample, a 1.4 MB "floppy" of 120 files, SIZE_MIB/4 and
 // SIZE_MIB in one file, 10,000 files of 1 KiB. For each tool: the time from
-// the file given to every file available (for the page: its zip and its
-// links; for the others: a Blob for each file), the largest growth of a
-// browser process's peak memory meanwhile, and the start-up, from
-// navigation to ready for a file. Runs alternate between the tools, each
-// in a page of its own; medians. The Linux program's time is given beside.
+// the file given to every file available (for the page: the link of its
+// zip and of every file it lists made, as a person can use them; for the
+// others: a Blob for each file), the largest growth of a browser process's
+// peak memory meanwhile (every process of the browser, those begun during
+// the run too), and the start-up, from navigation to ready for a file (for
+// the page: where it stages a zip, once that is set up). Runs alternate
+// between the tools, each in a page of its own; medians of each column.
+// The Linux program's time is given beside.
 //   node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -173,21 +176,43 @@ async function inBrowser(b, tool, w) {
     await tab.waitForFunction(ours ? () => document.body.dataset.ready !== undefined : () => window.ready !== undefined,
       { polling: 10, timeout: 60000 });
     const startup = await tab.evaluate(ours ? () => Number(document.body.dataset.ready) * 1000 : () => window.ready);
-    const before = resetPeaks(browserProcesses(b.browser.process().pid));
+    // The page's clock, from the file given (before the page's own handler
+    // hears it) to the end's links all made: the log's, the last one made,
+    // there, and every link with its address.
+    if (ours) {
+      await tab.evaluate(() => {
+        window.addEventListener('change', () => {
+          window.givenAt = performance.now();
+        }, { capture: true, once: true });
+        const links = document.getElementById('links');
+        const made = () => {
+          const as = [...links.querySelectorAll('a')];
+          return as.length > 0 && as.at(-1).download.endsWith('.log') && as.every((a) => a.href !== '');
+        };
+        new MutationObserver((_, o) => {
+          if (window.givenAt === undefined || !made()) return;
+          window.linkedAt = performance.now();
+          o.disconnect();
+        }).observe(links, { childList: true, subtree: true, attributes: true, attributeFilter: ['href'] });
+      });
+    }
+    const root = b.browser.process().pid;
+    const before = resetPeaks(browserProcesses(root));
     await (await tab.$(ours ? '#pack' : '#file')).uploadFile(ours ? w.pack : path.join(w.dir, peers[tool].archive));
     let s;
     if (ours) {
       await t.waitState(tab, 'ended', 600000);
       const status = await tab.evaluate(() => document.body.dataset.status);
       if (status !== '0') throw new Error(`the page ended with status ${status}`);
-      s = Number(await tab.evaluate(() => document.body.dataset.seconds));
+      s = await tab.evaluate(() => (window.linkedAt - window.givenAt) / 1000);
+      if (!(s > 0)) throw new Error('the page\'s links were not seen made');
     } else {
       await tab.waitForFunction(() => window.result !== undefined, { polling: 20, timeout: 600000 });
       const r = await tab.evaluate(() => window.result);
       if (r.files !== w.count) throw new Error(`${tool} gave ${r.files} files of ${w.count}`);
       s = r.s;
     }
-    return { s, grew: largestGrowth(before), startup: startup / 1000 };
+    return { s, grew: largestGrowth(before, root), startup: startup / 1000 };
   } finally {
     await tab.close();
   }
@@ -228,7 +253,7 @@ for (const kind of ['chromium', 'firefox']) {
         continue;
       }
       const s = median(ms.map((m) => m.s));
-      const grew = Math.max(...ms.map((m) => m.grew));
+      const grew = median(ms.map((m) => m.grew));
       const startup = median(ms.map((m) => m.startup));
       console.log(`${w.name.padEnd(16)} ${tool.padEnd(15)} ${s.toFixed(3).padStart(8)} ${(w.bytes / 2 ** 20 / s).toFixed(0).padStart(7)} ` +
         `${tool === 'native' ? '-'.padStart(10) : (grew / 2 ** 20).toFixed(0).padStart(10)} ${tool === 'native' ? '-'.padStart(11) : startup.toFixed(3).padStart(11)}`);

@@ -2,13 +2,12 @@
 // page opened from the disk, has none of this): the service worker that
 // keeps the site for offline use, and the packs the system gives the app:
 // opened with it from the desktop (its launch queue) or shared to it on a
-// phone (kept by the service worker). Each runs as a pack dropped onto the
-// page does.
+// phone (kept by the service worker). Each is shown and run on the
+// person's word (tolvexPage.offer).
 /* global tolvexPage */
 'use strict';
 
 (function () {
-  const run = (file) => tolvexPage.run(file);
 
   // ---- A new build, once its service worker has taken over: the page
   // that has run nothing yet is reloaded at once; one with a run or its
@@ -50,7 +49,7 @@
   if ('launchQueue' in window) {
     window.launchQueue.setConsumer(async (params) => {
       const handle = params.files?.[0];
-      if (handle && handle.kind === 'file') run(await handle.getFile());
+      if (handle && handle.kind === 'file') tolvexPage.offer(await handle.getFile(), 'Opened with Tolvex');
     });
   }
 
@@ -65,7 +64,7 @@
     const name = decodeURIComponent(kept.headers.get('X-Pack-Name') ?? 'shared.mox');
     const file = new File([await kept.blob()], name);
     await cache.delete(key);
-    run(file);
+    tolvexPage.offer(file, 'Shared with Tolvex');
   }
   if (new URLSearchParams(location.search).has('shared') && 'caches' in window) takeShared();
 }());

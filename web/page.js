@@ -19,44 +19,6 @@ let term = null;
 let unseen = ''; // drawn before the screen was there
 let whenShown = [];
 
-// The screen's rows for a screen reader, a list kept from the terminal's
-// buffer as it is drawn. The terminal's own screen-reader mode would give
-// the same rows, but it also gathers every character drawn for a live
-// region of its own, a string that grows by each progress line of a long
-// entry; what is worth hearing goes to the page's polite region instead.
-function screenRows() {
-  const list = document.createElement('div');
-  list.className = 'screen-rows unseen';
-  list.setAttribute('role', 'list');
-  const items = [];
-  for (let r = 0; r < term.rows; r++) {
-    const item = document.createElement('div');
-    item.setAttribute('role', 'listitem');
-    item.textContent = '\u00a0';
-    items.push(item);
-  }
-  list.append(...items);
-  $('screen').prepend(list);
-  // Read once a frame at most: a screen that scrolls by thousands of lines
-  // in one write is read as it stands at the end of it.
-  let pending = false;
-  const update = () => {
-    pending = false;
-    const buffer = term.buffer.active;
-    for (let r = 0; r < items.length; r++) {
-      const text = buffer.getLine(buffer.viewportY + r)?.translateToString(true) ?? '';
-      const shown = text === '' ? '\u00a0' : text;
-      if (items[r].textContent !== shown) items[r].textContent = shown;
-    }
-  };
-  const later = () => {
-    if (!pending) requestAnimationFrame(update);
-    pending = true;
-  };
-  term.onRender(later);
-  term.onScroll(later);
-}
-
 function openScreen() {
   // 80 columns take about 48 times the font's size; on a phone the font
   // stays readable and the screen scrolls sideways in its box.
@@ -80,12 +42,33 @@ function openScreen() {
   term.textarea.inert = true;
   term.textarea.setAttribute('aria-hidden', 'true');
   term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
-  screenRows();
   term.onBell(bell);
   term.write(unseen);
   unseen = '';
   for (const f of whenShown) f();
   whenShown = [];
+  showScrolls();
+}
+
+// Where the screen is wider than its box, the page says that it scrolls.
+function showScrolls() {
+  const box = $('screen-box');
+  $('scrolls').hidden = box.scrollWidth <= box.clientWidth;
+}
+window.addEventListener('resize', () => {
+  if (term !== null) showScrolls();
+});
+
+// While the question waits, its end (the cursor) and the buttons are in
+// view, however narrow the window.
+function questionInView() {
+  const box = $('screen-box');
+  const screen = $('screen').querySelector('.xterm-screen');
+  const cell = screen.getBoundingClientRect().width / term.cols;
+  const left = screen.getBoundingClientRect().left - box.getBoundingClientRect().left + box.scrollLeft;
+  const end = left + (term.buffer.active.cursorX + 1) * cell + 6;
+  if (end > box.scrollLeft + box.clientWidth) box.scrollLeft = end - box.clientWidth;
+  $('answer').scrollIntoView({ block: 'nearest' });
 }
 
 function draw(text) {
@@ -124,11 +107,14 @@ function bell() {
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
-// ---- What a person would hear, in the polite region: each line as it
-// stands once written (a progress line is heard as the result written over
-// it), the question, the end. Lines come out a few times a second; many at
-// once are cut to their first and last.
-const heard = { partial: '', queue: [], timer: null, asked: false, question: null };
+// ---- The transcript, what a screen reader reads: each line as it stands
+// once written (a progress line as the result written over it), and the
+// question as soon as it is drawn, in the log region, which says each line
+// as it comes and keeps every one of a run to be read again. Lines are put
+// there a few times a second, a batch in full; thousands at once in pieces,
+// each laid out in a frame of its own.
+const heard = { partial: '', queue: [], timer: null, asked: false, question: null, done: [] };
+const linesAtOnce = 400;
 
 function lineAsShown(piece) {
   const t = piece.replace(/\r+$/, '');
@@ -144,32 +130,44 @@ function hearText(text) {
   heard.partial = open.slice(open.replace(/\r+$/, '').lastIndexOf('\r') + 1);
   for (const p of pieces) {
     const line = lineAsShown(p);
-    // The question, heard as soon as it was drawn, is not heard again.
+    // The question, put there as soon as it was drawn, is not put again.
     if (line === heard.question) heard.question = null;
-    else if (line !== '') heard.queue.push(line);
+    else if (line !== '') heard.queue.push([line, null]);
   }
   if (heard.queue.length > 0 && heard.timer === null) heard.timer = setTimeout(sayHeard, 400);
 }
 
-function hearNow(line) {
-  heard.queue.push(line);
+// The question is the program's own, in Spanish, and is read as Spanish.
+function hearQuestion(line) {
+  heard.queue.push([line, 'es']);
   sayHeard();
 }
 
 function sayHeard() {
   clearTimeout(heard.timer);
   heard.timer = null;
-  const q = heard.queue;
-  if (q.length === 0) return;
-  heard.queue = [];
-  const said = q.length > 12 ? [...q.slice(0, 4), `… ${(q.length - 5).toLocaleString('en')} more lines …`, q.at(-1)] : q;
-  const region = $('heard');
-  for (const line of said) {
+  const lines = document.createDocumentFragment();
+  for (const [text, lang] of heard.queue.splice(0, linesAtOnce)) {
     const p = document.createElement('p');
-    p.textContent = line;
-    region.append(p);
+    p.textContent = text;
+    if (lang !== null) p.lang = lang;
+    lines.append(p);
   }
-  while (region.childElementCount > 40) region.firstElementChild.remove();
+  $('transcript').append(lines);
+  if (heard.queue.length > 0) {
+    // The next piece after the browser has drawn a frame.
+    heard.timer = setTimeout(sayHeard, 20);
+    return;
+  }
+  const done = heard.done;
+  heard.done = [];
+  for (const f of done) f();
+}
+
+// Once every line given is in the transcript.
+function afterHeard(f) {
+  if (heard.queue.length === 0) f();
+  else heard.done.push(f);
 }
 
 function hearingAnew() {
@@ -179,7 +177,8 @@ function hearingAnew() {
   heard.queue = [];
   heard.asked = false;
   heard.question = null;
-  $('heard').textContent = '';
+  heard.done = [];
+  $('transcript').textContent = '';
 }
 
 // ---- The module, compiled once for the page; each run's worker gets it
@@ -195,9 +194,9 @@ function startWorker() {
   w.stage = null;
   stageAhead(w);
   w.onmessage = (e) => {
-    if (e.data.type === 'ready' && document.body.dataset.ready === undefined) {
-      document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
-      loadScreen();
+    if (e.data.type === 'ready' && !readiness.program) {
+      readiness.program = true;
+      readyIfSo();
     }
   };
   compiled.then((module) => w.postMessage({ type: 'module', module }));
@@ -205,6 +204,21 @@ function startWorker() {
 }
 
 let spare = null;
+
+// ---- The page is ready (data-ready, the seconds since it was opened) once
+// its first worker is and it knows where a zip is built: a pack given
+// before then (shared, opened with the app, dropped at once) waits, so
+// that it is built where the page says.
+const readiness = { program: false, staging: false, waiting: null };
+
+function readyIfSo() {
+  if (!readiness.program || !readiness.staging || document.body.dataset.ready !== undefined) return;
+  document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
+  loadScreen();
+  const pack = readiness.waiting;
+  readiness.waiting = null;
+  if (pack !== null) run(pack);
+}
 
 // ---- Where the page has a file system of its own, a zip is staged there,
 // in a file of this tab's; each tab holds a lock while it is open, and the
@@ -235,6 +249,8 @@ async function stageSetup() {
   }
   describeWhere();
   if (spare !== null) stageAhead(spare);
+  readiness.staging = true;
+  readyIfSo();
 }
 
 // The waiting worker opens its zip's file before it is given a pack.
@@ -255,6 +271,7 @@ let folder = null;
 let urls = [];
 let asking = false;
 let startedAt = 0;
+let offered = null; // a pack the system gave, not run yet
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -292,11 +309,31 @@ function link(name, blob, text) {
 
 // The questions of a run are counted in data-asked, the state in
 // data-state: idle (before the first run), running, question, ended.
+// Answered with a button, the buttons stay, unable, until the next
+// question takes the focus to its own button, or the end to its link:
+// hidden at once, they would leave the focus to the page.
+let answeredByButton = false;
+
 function answerable(on) {
-  if (on) document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
   asking = on;
-  $('answer').hidden = !on;
+  for (const b of $('answer').querySelectorAll('button')) b.removeAttribute('aria-disabled');
+  if (on) {
+    document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
+    $('answer').hidden = false;
+    if (answeredByButton) $('answer-s').focus();
+  } else {
+    $('answer').hidden = true;
+  }
+  answeredByButton = false;
   setState(on ? 'question' : 'running');
+}
+
+function answered() {
+  asking = false;
+  answeredByButton = $('answer').contains(document.activeElement);
+  if (answeredByButton) for (const b of $('answer').querySelectorAll('button')) b.setAttribute('aria-disabled', 'true');
+  else $('answer').hidden = true;
+  setState('running');
 }
 
 function answer(code) {
@@ -308,16 +345,18 @@ function stem(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// The end in plain words; the status number is given beside it.
+// The end in plain words, with where the files are; the status number is
+// given beside it.
 function endSentence(status, n) {
   const files = filesText(n);
+  const into = n === 0 ? '' : folder !== null ? ` into the folder ${folder.name}` : ' into the zip below';
   switch (status) {
-    case 0: return `${files[0].toUpperCase()}${files.slice(1)} extracted.`;
+    case 0: return `${files[0].toUpperCase()}${files.slice(1)} extracted${into}.`;
     case 1: return 'No pack was named.';
     case 2: return 'The pack cannot be opened.';
-    case 3: return `The pack ends early: ${files} extracted, the last one cut short.`;
-    case 4: return `There is not enough memory for the copy: ${files} extracted.`;
-    case 5: return `A file could not be written, and the run stopped there: ${files} extracted.`;
+    case 3: return `The pack ends early: ${files} extracted${into}, the last one cut short.`;
+    case 4: return `There is not enough memory for the copy: ${files} extracted${into}.`;
+    case 5: return `A file could not be written, and the run stopped there: ${files} extracted${into}.`;
     case 6: return 'This file is not a pack: nothing was extracted.';
     default: return `The run ended with status ${status}.`;
   }
@@ -330,18 +369,16 @@ async function finished(m, name, dest, w) {
   worker = null;
   spare ??= startWorker();
   answerable(false);
+  // Whatever is left of the transcript, the last line even unended.
+  if (heard.partial.trim() !== '') hearText('\n');
+  sayHeard();
   const seconds = (performance.now() - startedAt) / 1000;
-  const plain = endSentence(m.status, m.count);
-  $('status').textContent = plain;
+  // The end is said once, by the status region it is shown in.
+  $('status').textContent = endSentence(m.status, m.count);
   $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
-  document.body.dataset.seconds = seconds.toFixed(3);
   document.body.dataset.status = String(m.status);
-  hearNow(plain);
-  if (folder === null && m.zip !== null) {
+  if (folder === null && m.zip !== null)
     link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
-  } else if (folder !== null) {
-    item(`The files are in the folder ${folder.name}.`);
-  }
   // The files made, the first few hundred, each with its own download
   // where it is in a zip: a slice of the zip, made a few dozen at a time
   // so that the page stays responsive.
@@ -362,11 +399,27 @@ async function finished(m, name, dest, w) {
     a.href = URL.createObjectURL(m.zip.slice(f.at, f.at + f.size));
     urls.push(a.href);
   }
-  // Ended once the screen shows everything.
-  afterDrawn(() => setState('ended'));
+  // data-seconds: from the pack given to every file's link made.
+  document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
+  // The focus to the zip (or the log, where there is no zip).
+  $('links').querySelector('a').focus();
+  // Ended once the screen shows everything and the transcript has it.
+  afterHeard(() => afterDrawn(() => setState('ended')));
 }
 
+// A pack given before the page is ready waits for it; the last one given.
 function run(pack) {
+  $('offer').hidden = true;
+  offered = null;
+  if (document.body.dataset.ready === undefined) {
+    readiness.waiting = pack;
+    $('status').textContent = `${pack.name} is extracted once the page is ready.`;
+    return;
+  }
+  start(pack);
+}
+
+function start(pack) {
   if (worker !== null) worker.terminate();
   for (const u of urls) URL.revokeObjectURL(u);
   urls = [];
@@ -376,6 +429,9 @@ function run(pack) {
   $('exit').textContent = '';
   delete document.body.dataset.status;
   delete document.body.dataset.asked;
+  delete document.body.dataset.seconds;
+  delete document.body.dataset.zip;
+  $('screen-box').scrollLeft = 0;
   clearScreen();
   hearingAnew();
   const name = stem(pack.name);
@@ -404,13 +460,17 @@ function run(pack) {
       if (heard.asked && heard.partial.trim() !== '') {
         heard.asked = false;
         heard.question = lineAsShown(heard.partial);
-        hearNow(heard.question);
+        hearQuestion(heard.question);
+        afterDrawn(questionInView);
       }
     } else if (m.type === 'question') {
       answerable(true);
       heard.asked = true;
     } else if (m.type === 'answered') {
-      answerable(false);
+      answered();
+    } else if (m.type === 'started') {
+      // Where the zip is built: on the page's own disk, or in memory.
+      if (folder === null) document.body.dataset.zip = m.staged ? 'disk' : 'memory';
     } else if (m.type === 'end') {
       finished(m, name, dest, w);
     } else if (m.type === 'failed') {
@@ -419,7 +479,6 @@ function run(pack) {
       spare ??= startWorker();
       answerable(false);
       $('status').textContent = `The run failed: ${m.what}`;
-      hearNow($('status').textContent);
       setState('ended');
     }
   };
@@ -503,11 +562,30 @@ window.addEventListener('keydown', (e) => {
 $('answer-s').addEventListener('click', () => answer(0x73));
 $('answer-n').addEventListener('click', () => answer(0x6e));
 
+// ---- A pack the system gives the app (web/app.js): shared to it, or
+// opened with it. Any site can post a pack to the share address, and a
+// launch does not say who asked for it, so the pack is shown, its name and
+// size, and is run only when the person says so.
+function offer(pack, how) {
+  offered = pack;
+  $('offer-text').textContent = `${how}: ${pack.name} (${sizeText(pack.size)}). ` +
+    'Extract it only if you gave it yourself.';
+  $('offer').hidden = false;
+  $('offer-run').focus();
+}
+
+$('offer-run').addEventListener('click', () => {
+  if (offered !== null) run(offered);
+});
+$('offer-drop').addEventListener('click', () => {
+  offered = null;
+  $('offer').hidden = true;
+});
+
 // For the tests and the benchmark, which stand the origin-private file
-// system in for a picked folder; run: a pack given to the page otherwise
-// than by the file input or a drop (web/app.js: opened from the desktop,
-// shared), run as a dropped one is.
-window.tolvexPage = { useFolder, run };
+// system in for a picked folder; run: a pack given as a dropped one is;
+// offer: a pack the system gave, run on the person's word.
+window.tolvexPage = { useFolder, run, offer };
 
 // The screen's script, once the page can take a pack (or after half a
 // second at the latest), compiled away from the page's thread where the

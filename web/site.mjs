@@ -112,8 +112,8 @@ const manifest = {
   }],
   launch_handler: { client_mode: ['focus-existing', 'auto'] },
   // A phone's share sheet: the service worker takes the posted file and
-  // the page runs it. A pack's extension is seldom known to a phone,
-  // which calls it application/octet-stream.
+  // the page shows it, to run on the person's word. A pack's extension is
+  // seldom known to a phone, which calls it application/octet-stream.
   share_target: {
     action: './share',
     method: 'POST',

@@ -132,6 +132,20 @@ async function sampleRan(page, dest = 'sample') {
   assert.equal(await page.evaluate(() => document.body.dataset.status), '0');
 }
 
+// A pack the system gave the page, shown with its name and size, and not
+// run until the person says so; then run.
+async function offeredThenRun(page, how, name, bytes) {
+  await page.waitForFunction(() => !document.getElementById('offer').hidden, { timeout: 30000, polling: 50 });
+  const was = await page.evaluate(() => document.body.dataset.state);
+  await t.sleep(500);
+  assert.deepEqual(await page.evaluate(() => [document.body.dataset.state, document.getElementById('offer-text').textContent,
+    document.activeElement.id]),
+  [was, `${how}: ${name} (${bytes.toLocaleString('en')} bytes). Extract it only if you gave it yourself.`, 'offer-run']);
+  assert.notEqual(was, 'running');
+  await page.click('#offer-run');
+  assert.equal(await page.evaluate(() => document.getElementById('offer').hidden), true);
+}
+
 // Until the page shows what holds; through reloads.
 async function until(page, fn, what, arg) {
   for (let i = 0; i < 200; i++) {
@@ -286,7 +300,7 @@ function appCases(kind) {
       fs.rmSync(work, { recursive: true, force: true });
     });
 
-    it('runs a pack the system gives it through its launch queue, and a second one in the same window',
+    it('shows a pack the system gives it through its launch queue and runs it when asked, a second one in the same window',
       { skip: kind !== 'chromium' && 'Firefox has no launch queue: it opens no file with a web app' }, async () => {
         const app = await b.browser.newPage();
         app.on('pageerror', (e) => errors.push(e.message));
@@ -309,8 +323,10 @@ function appCases(kind) {
         }, fs.readFileSync(file).toString('base64'), name);
         assert.equal(await app.evaluate(() => typeof window.tolvexLaunch), 'function');
         await launch(samplePack, 'sample.mox');
+        await offeredThenRun(app, 'Opened with Tolvex', 'sample.mox', fs.statSync(samplePack).size);
         await sampleRan(app);
         await launch(t.fixture('twice.mox'), 'twice.mox');
+        await offeredThenRun(app, 'Opened with Tolvex', 'twice.mox', fs.statSync(t.fixture('twice.mox')).size);
         await t.waitAsked(app, 1);
         await t.press(app, 'n');
         await t.waitState(app, 'ended');
@@ -319,7 +335,9 @@ function appCases(kind) {
         await app.close();
       });
 
-    it('runs a pack shared to it: the service worker takes the POST, the page the file', async () => {
+    // Any site can post to the share address: a share is shown, and run
+    // only on the person's click.
+    it('shows a pack shared to it and runs it when asked: the service worker takes the POST, the page the file', async () => {
       const before = h.requests.length;
       const b64 = fs.readFileSync(samplePack).toString('base64');
       // As a phone's share sheet does: a multipart POST to the share
@@ -343,6 +361,7 @@ function appCases(kind) {
         }, b64),
       ]);
       // Under its own name, which went through a header.
+      await offeredThenRun(page, 'Shared with Tolvex', 'Año 1.mox', fs.statSync(samplePack).size);
       await sampleRan(page, 'Año 1');
       assert.ok((await t.linkNames(page)).includes('Año 1.log'));
       assert.equal(page.url(), h.url);

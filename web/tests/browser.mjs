@@ -89,7 +89,12 @@ export async function serve(file = pagePath) {
 
 export const fileUrl = () => pathToFileURL(pagePath).href;
 
-// The page, with every address it asks for kept in requests.
+// Until the page says it is ready for a pack.
+export async function ready(page) {
+  await page.waitForFunction(() => document.body.dataset.ready !== undefined, { polling: 20, timeout: 30000 });
+}
+
+// The page, ready, with every address it asks for kept in requests.
 export async function open(b, url = fileUrl()) {
   const page = await b.browser.newPage();
   const requests = [];
@@ -97,6 +102,7 @@ export async function open(b, url = fileUrl()) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
+  await ready(page);
   return { page, requests, errors };
 }
 
@@ -132,18 +138,29 @@ export async function drop(page, packPath, name = path.basename(packPath)) {
   }, b64, name);
 }
 
-// The screen's rows as the page's DOM has them for a screen reader, without
-// the blanks that end them, once they satisfy the test (the rows follow the screen within
-// about a second).
+// The screen's rows as its terminal has them, without the blanks that end
+// them, once they satisfy the test (the terminal takes what it is given
+// within moments).
 export async function rows(page, until = (r) => r.some((x) => x !== '')) {
   let got = [];
   for (let i = 0; i < 60; i++) {
-    got = await page.evaluate(() => [...document.querySelectorAll('.screen-rows > [role=listitem]')]
-      .map((d) => (d.textContent === '\u00a0' ? '' : d.textContent.trimEnd())));
+    got = await page.evaluate(() => {
+      if (typeof term === 'undefined' || term === null) return [];
+      const buffer = term.buffer.active;
+      const shown = [];
+      for (let r = 0; r < term.rows; r++) shown.push((buffer.getLine(buffer.viewportY + r)?.translateToString(true) ?? '').trimEnd());
+      return shown;
+    });
     if (until(got)) return got;
     await new Promise((r) => setTimeout(r, 100));
   }
   return got;
+}
+
+// The transcript a screen reader reads, line by line, each with its
+// language where it has one of its own.
+export async function transcript(page) {
+  return page.$$eval('#transcript > *', (ps) => ps.map((p) => (p.lang ? `[${p.lang}] ${p.textContent}` : p.textContent)));
 }
 
 // The end in words, and the status number in brackets.

@@ -103,14 +103,29 @@ export function zipCases(kind) {
       // Enter presses the button with the focus.
       await page.focus('#answer-s');
       await t.press(page, 'Enter');
-      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
       assert.deepEqual(await tabs(controls.length + 3), [...controls, 'twice.zip', 'TWICE.TXT', 'twice.log']);
+    });
+
+    // Also before anything is saved.
+    it('takes the focus from an answer to the next question\'s button, and at the end to the zip', async () => {
+      const page = p.page;
+      const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.getAttribute('download'));
+      await t.choose(page, t.fixture('case.mox'));
+      await t.waitAsked(page, 1);
+      await page.focus('#answer-n');
+      await t.press(page, 'Enter');
+      await t.waitAsked(page, 2);
+      assert.equal(await focused(), 'answer-s');
+      await t.press(page, 'Enter');
+      assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
+      assert.equal(await focused(), 'case.zip');
     });
 
     it('extracts the sample pack dropped onto it: the screen, the zip, each file, the log', async () => {
       const page = p.page;
       await t.drop(page, path.join(t.sample, 'sample.mox'));
-      assert.equal(await ended(page), '3 files extracted. (0)');
+      assert.equal(await ended(page), '3 files extracted into the zip below. (0)');
       const want = [
         ...sampleRows('sample'),
         unpacked('sample/README.TXT', 182),
@@ -133,29 +148,49 @@ export function zipCases(kind) {
       assert.equal(await page.$eval('#hint', (e) => getComputedStyle(e).display), 'none');
     });
 
-    it('says in its polite region what a person would hear: the lines as they stand, the question, the end', async () => {
+    // The log region says each line as it comes and keeps them all: more
+    // lines at once than a screen holds, said in full.
+    it('keeps in its log region the whole transcript, the question in Spanish, and the end for the status region', async () => {
       const page = p.page;
-      await t.choose(page, t.fixture('twice.mox'));
-      await t.waitState(page, 'question');
-      const heard = () => page.$$eval('#heard p', (ps) => ps.map((x) => x.textContent));
-      await page.waitForFunction(() => document.getElementById('heard').textContent.includes('¿Desea'));
-      await t.press(page, 'n');
-      assert.equal(await ended(page), '1 file extracted. (0)');
-      assert.deepEqual(await heard(), [
-        'Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers',
-        '■ File packed by TESTER',
-        '■ Extracting to twice/',
-        unpacked('twice/TWICE.TXT', 7),
-        question('twice/TWICE.TXT'),
-        `■ Skipped ${'twice/TWICE.TXT'.padStart(30)}    (8 bytes)`,
-        '■ Tolvex: 2 file(s) processed.',
-        '1 file extracted.',
-      ].map((x) => x.trim()));
+      const comment = Array.from({ length: 10 }, (_, i) => `Comment line ${i + 1}`);
+      const cases = [
+        ['twice', async () => {
+          await t.waitState(page, 'question');
+          await page.waitForFunction(() => document.getElementById('transcript').textContent.includes('¿Desea'));
+          await t.press(page, 'n');
+        }, [
+          '■ File packed by TESTER',
+          '■ Extracting to twice/',
+          unpacked('twice/TWICE.TXT', 7),
+          `[es] ${question('twice/TWICE.TXT')}`,
+          `■ Skipped ${'twice/TWICE.TXT'.padStart(30)}    (8 bytes)`,
+          '■ Tolvex: 2 file(s) processed.',
+        ]],
+        ['comment', async () => {}, [
+          ...comment,
+          '■ File packed by TESTER',
+          '■ Extracting to comment/',
+          unpacked('comment/ONE.TXT', 1),
+          unpacked('comment/TWO.TXT', 2),
+          '■ Tolvex: 2 file(s) processed.',
+        ]],
+      ];
+      for (const [name, meanwhile, lines] of cases) {
+        await t.choose(page, t.fixture(`${name}.mox`));
+        await meanwhile();
+        assert.match(await ended(page), /^1 file|^2 files/);
+        assert.deepEqual(await t.transcript(page),
+          ['Tolvex, DOS version - Copyright (c) 2026 the Tolvex developers', ...lines].map((x) => x.trim()), name);
+      }
+      // The end is in the status region, not in the log.
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('end').getAttribute('role'),
+        document.getElementById('transcript').getAttribute('role')]), ['status', 'log']);
       // The terminal has no live region of its own, which would read every
-      // character, and its input box is out of the way.
+      // character, its rows are hidden from a screen reader, which has the
+      // transcript, and its input box is out of the way.
       assert.deepEqual(await page.evaluate(() => [
         document.querySelectorAll('#screen [aria-live]').length,
-        document.querySelector('#screen textarea').getAttribute('aria-hidden'),
+        document.getElementById('screen').getAttribute('aria-hidden'),
         document.querySelector('#screen textarea').inert,
       ]), [0, 'true', true]);
     });
@@ -177,7 +212,7 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'S', ['Shift']);
-      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
       const ask = question('twice/TWICE.TXT');
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
       assert.ok(shown.includes(ask), shown.join('\n'));  // no "s" after it
@@ -193,7 +228,7 @@ export function zipCases(kind) {
         await t.choose(page, t.fixture('twice.mox'));
         await t.waitState(page, 'question');
         await page.click(button);
-        assert.equal(await ended(page), '1 file extracted. (0)');
+        assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
         const entries = await savedZip(b, page, 'twice.zip');
         assert.deepEqual(entries.map((e) => e.data.toString()), [kept], button);
       }
@@ -203,7 +238,7 @@ export function zipCases(kind) {
       const page = p.page;
       await t.choose(page, t.fixture('twice.mox'));
       await t.waitAsked(page, 1);
-      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), '3 files extracted. (0)');
+      assert.equal(await runToEnd(page, path.join(t.sample, 'sample.mox')), '3 files extracted into the zip below. (0)');
       assert.equal(await page.$eval('#answer', (e) => e.hidden), true);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
       assert.deepEqual(shown.slice(0, 7), sampleRows('sample'));
@@ -229,7 +264,7 @@ export function zipCases(kind) {
       await t.sleep(300);
       assert.equal(await t.state(page), 'question');
       await t.press(page, 'n');
-      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
       const [big] = await savedZip(b, page, 'early.zip');
       assert.equal(big.data.length, 64 << 20);  // the first entry's, kept
     });
@@ -245,7 +280,7 @@ export function zipCases(kind) {
           return window.screenWrite.call(term, data, done);
         };
       });
-      assert.equal(await runToEnd(page, t.fixture('blocks.mox')), '1 file extracted. (0)');
+      assert.equal(await runToEnd(page, t.fixture('blocks.mox')), '1 file extracted into the zip below. (0)');
       const got = await page.evaluate(() => {
         term.write = window.screenWrite;
         return window.screenGot;
@@ -269,7 +304,7 @@ export function zipCases(kind) {
 
     it('gives what a truncated pack holds, with status 3', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'The pack ends early: 2 files extracted, the last one cut short. (3)');
+      assert.equal(await runToEnd(page, t.fixture('truncated.mox')), 'The pack ends early: 2 files extracted into the zip below, the last one cut short. (3)');
       const entries = await savedZip(b, page, 'truncated.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]),
         [['WHOLE.TXT', 'all of it'], ['CUT.BIN', 'c'.repeat(4000)]]);
@@ -282,7 +317,7 @@ export function zipCases(kind) {
     it('logs a name cut at its colon as the Windows program does, where the Linux program keeps the colon', async () => {
       const page = p.page;
       assert.equal(await runToEnd(page, t.fixture('colon.mox')),
-        'The pack ends early: 2 files extracted, the last one cut short. (3)');
+        'The pack ends early: 2 files extracted into the zip below, the last one cut short. (3)');
       const log = (await t.save(b, page, 'colon.log')).toString('latin1');
       const linux = t.linuxLog(t.fixture('colon.mox'), 'colon').log.toString('latin1');
       // The Windows program's line is "colon\CUT.BIN has 4000 of 5000 bytes".
@@ -293,7 +328,7 @@ export function zipCases(kind) {
     it('names each file as any system can have it, and names it so in the messages', async () => {
       const page = p.page;
       // The last entry, "..", can't be created: its data ends the run.
-      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 10 files extracted. (5)');
+      assert.equal(await runToEnd(page, t.fixture('names.mox')), 'A file could not be written, and the run stopped there: 10 files extracted into the zip below. (5)');
       const entries = await savedZip(b, page, 'names.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [
         ['AÑO.TXT', 'ano'], ['AUX_.TXT', 'aux'], ['con_', 'con'], ['WHAT_.TXT', 'what'],
@@ -312,7 +347,7 @@ export function zipCases(kind) {
 
     it('draws the control bytes of names as glyphs, and logs every byte as the Linux program does', async () => {
       const page = p.page;
-      assert.equal(await runToEnd(page, t.fixture('controls.mox')), '1 file extracted. (0)');
+      assert.equal(await runToEnd(page, t.fixture('controls.mox')), '1 file extracted into the zip below. (0)');
       const entries = await savedZip(b, page, 'controls.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['BS◘LF◙.TXT', 'ctl']]);
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex:'));
@@ -333,7 +368,7 @@ export function zipCases(kind) {
         assert.ok((await t.rows(page, (r) => r.includes(question(shown)))).includes(question(shown)), shown);
         await t.press(page, key);
       }
-      assert.equal(await ended(page), '1 file extracted. (0)');
+      assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
       const entries = await savedZip(b, page, 'case.zip');
       assert.deepEqual(entries.map((e) => [e.name, e.data.toString()]), [['Read.Me', 'two']]);
     });
@@ -369,7 +404,7 @@ export function zipCases(kind) {
       const longest = await page.evaluate(() => window.longest);
       console.log(`# ${kind}, 65,535 entries: the longest task on the page's thread, ${longest.toFixed(0)} ms`);
       assert.ok(longest < 200, `a task of ${longest} ms`);
-      assert.equal(await t.statusText(page), '65,535 files extracted. (0)');
+      assert.equal(await t.statusText(page), '65,535 files extracted into the zip below. (0)');
       const names = await t.linkNames(page);
       assert.equal(names.length, 302);
       assert.deepEqual([names[0], names[1], names[300], names[301]], ['many.zip', 'F00000.BIN', 'F00299.BIN', 'many.log']);
@@ -385,7 +420,7 @@ export function zipCases(kind) {
     });
   });
 
-  describe(`${kind}: the page on a phone's screen, 390 px wide`, () => {
+  describe(`${kind}: the page on a phone's screen`, () => {
     let b;
     before(async () => {
       b = await t.launch(kind);
@@ -413,6 +448,8 @@ export function zipCases(kind) {
           pageScrolls: document.documentElement.scrollWidth > window.innerWidth,
           boxScrolls: box.scrollWidth > box.clientWidth,
           boxRight: box.getBoundingClientRect().right,
+          saysItScrolls: !document.getElementById('scrolls').hidden,
+          linkHeights: [...document.querySelectorAll('#links a')].map((a) => a.getBoundingClientRect().height),
         };
       });
       assert.equal(got.width, 390);
@@ -421,7 +458,53 @@ export function zipCases(kind) {
       assert.ok(got.ems > 40, `the screen is ${got.ems} ems wide`);
       assert.equal(got.pageScrolls, false);
       assert.equal(got.boxScrolls, true);
+      assert.equal(got.saysItScrolls, true);
       assert.ok(got.boxRight <= 390, `the screen's box ends at ${got.boxRight} px`);
+      assert.equal(got.linkHeights.length, 5);
+      for (const h of got.linkHeights) assert.ok(h >= 44, `a link ${h} px tall`);
+      // A window wide enough for the screen says nothing of scrolling.
+      await page.setViewport({ width: 1200, height: 844 });
+      await page.waitForFunction(() => document.getElementById('scrolls').hidden, { timeout: 5000 });
+      await page.close();
     });
+
+    for (const [width, height] of [[390, 844], [360, 640]]) {
+      it(`keeps the question's end and its buttons in view while it waits, ${width} x ${height}`, async () => {
+        const page = await b.browser.newPage();
+        await page.setViewport({ width, height });
+        await page.goto(t.fileUrl());
+        await t.choose(page, t.fixture('twice.mox'));
+        await t.waitAsked(page, 1);
+        // Once the screen has drawn the question and the page has moved it.
+        await t.rows(page, (r) => r.some((x) => x.endsWith('(s/n)')));
+        await t.sleep(300);
+        const got = await page.evaluate(() => {
+          const box = document.getElementById('screen-box').getBoundingClientRect();
+          const rows = document.querySelector('#screen .xterm-rows');
+          const walk = document.createTreeWalker(rows, NodeFilter.SHOW_TEXT);
+          let end = null;
+          while (walk.nextNode()) {
+            const at = walk.currentNode.data.indexOf('(s/n)');
+            if (at >= 0) {
+              const range = document.createRange();
+              range.setStart(walk.currentNode, at);
+              range.setEnd(walk.currentNode, at + 5);
+              end = range.getBoundingClientRect().toJSON();
+            }
+          }
+          const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+          return { end, box: box.toJSON(), s: rect('answer-s'), n: rect('answer-n'), w: innerWidth, h: innerHeight };
+        });
+        assert.ok(got.end !== null, 'the question is on the screen');
+        const inside = (r, o) => r.left >= o.left - 0.5 && r.right <= o.right + 0.5 && r.top >= o.top - 0.5 && r.bottom <= o.bottom + 0.5;
+        const view = { left: 0, top: 0, right: got.w, bottom: got.h };
+        assert.ok(inside(got.end, got.box), `(s/n) at ${JSON.stringify(got.end)}, the box ${JSON.stringify(got.box)}`);
+        assert.ok(inside(got.end, view), `(s/n) at ${JSON.stringify(got.end)}`);
+        for (const r of [got.s, got.n]) assert.ok(inside(r, view), `a button at ${JSON.stringify(r)}`);
+        await t.press(page, 'n');
+        await t.waitState(page, 'ended');
+        await page.close();
+      });
+    }
   });
 }

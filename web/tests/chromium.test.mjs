@@ -50,9 +50,15 @@ describe('chromium: the accessibility tree', () => {
     await t.press(page, 'n');
     await t.waitState(page, 'ended');
     assert.deepEqual((await controls()).slice(2), [['link', 'twice.zip'], ['link', 'TWICE.TXT'], ['link', 'twice.log']]);
-    // The end is said in the polite region, once.
-    const said = (await heardNodes(page)).filter(([, name]) => name === '1 file extracted.');
-    assert.equal(said.length, 2, JSON.stringify(said));  // the status shown, and the region
+    // Each line of the transcript is in the tree once, in the log region,
+    // and the end once, in the status region.
+    const tree = await heardNodes(page);
+    assert.ok(tree.some(([role, name]) => role === 'log' && name === 'What the program wrote'));
+    const lines = await t.transcript(page);
+    assert.ok(lines.length > 5, lines.join('\n'));
+    // (A name in the tree has its runs of blanks as one.)
+    for (const line of [...lines.map((l) => l.replace(/^\[es\] /, '').replace(/ +/g, ' ')), '1 file extracted into the zip below.'])
+      assert.equal(tree.filter(([, name]) => name === line).length, 1, line);
   });
 });
 
@@ -113,7 +119,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
       await t.press(page, key);
     }
     await t.waitState(page, 'ended');
-    assert.equal(await t.statusText(page), '2 files extracted. (0)');
+    assert.equal(await t.statusText(page), '2 files extracted into the folder out. (0)');
     const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 3 file(s) processed.'));
     assert.deepEqual(shown.slice(0, 7), sampleRows('out'));
     assert.ok(shown.includes(unpacked('out/PALETTE.BIN', 17920)));
@@ -125,10 +131,36 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     assert.ok(files['PALETTE.BIN'].equals(fs.readFileSync(path.join(t.sample, 'files', 'PALETTE.BIN'))));
     assert.equal(files['manual.txt'].toString(), 'old manual');
     assert.deepEqual(await t.linkNames(page), ['sample.log']);
+    assert.equal(await page.evaluate(() => document.activeElement.download), 'sample.log');
     const log = await t.save(b, page, 'sample.log');
     const linux = t.linuxLog(path.join(t.sample, 'sample.mox'), 'out',
       { existing: { 'README.TXT': 'old readme', 'manual.txt': 'old manual' }, answers: 's', name: 'sample.mox' });
     assert.ok(log.equals(linux.log));
+  });
+
+  it('is ready only once it can build a zip on the disk: a pack given before then waits, and is built there', async () => {
+    const page = await b.browser.newPage();
+    const pack = fs.readFileSync(path.join(t.sample, 'sample.mox')).toString('base64');
+    // As a share or a launch does: the pack given as soon as the page's
+    // script has run; and what the page says of the zip when it says it is
+    // ready.
+    await page.evaluateOnNewDocument((b64) => {
+      document.addEventListener('DOMContentLoaded', () => {
+        new MutationObserver(() => {
+          if (document.body.dataset.ready !== undefined && window.whereWhenReady === undefined)
+            window.whereWhenReady = document.getElementById('where').textContent;
+        }).observe(document.body, { attributes: true });
+        window.givenEarly = document.body.dataset.ready === undefined;
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        window.tolvexPage.run(new File([bytes], 'sample.mox'));
+      });
+    }, pack);
+    await page.goto(site.url);
+    await t.waitState(page, 'ended');
+    assert.equal(await t.statusText(page), '3 files extracted into the zip below. (0)');
+    assert.deepEqual(await page.evaluate(() => [window.givenEarly, document.body.dataset.zip]), [true, 'disk']);
+    assert.match(await page.evaluate(() => window.whereWhenReady), /zip, built on this device's disk/);
+    await page.close();
   });
 
   it('keeps its memory flat on a pack of 1.5 GiB, in folder mode and in zip mode, the zip saved too', async () => {
@@ -163,7 +195,8 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
         await t.choose(page, pack);
         await t.waitState(page, 'ended', 300000);
       });
-      assert.equal(await t.statusText(page), '1 file extracted. (0)');
+      assert.equal(await t.statusText(page), `1 file extracted into the ${mode === 'folder' ? 'folder out' : 'zip below'}. (0)`);
+      if (mode === 'zip') assert.equal(await page.evaluate(() => document.body.dataset.zip), 'disk');
     }
     assert.match(await page.$eval('#where', (e) => e.textContent), /zip, built on this device's disk/);
     await measured('saving the zip', async () => {
@@ -207,7 +240,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     await t.waitAsked(page, 1);
     await t.press(page, 's');
     await t.waitState(page, 'ended');
-    assert.equal(await t.statusText(page), '1 file extracted. (0)');
+    assert.equal(await t.statusText(page), '1 file extracted into the folder out. (0)');
     const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 2 file(s) processed.'));
     assert.ok(shown.includes('■ Unable to extract out/SELF.MOX'), shown.join('\n'));
     const files = await folderFiles(page);

@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
         {"notapack", "This is a text, not a pack.\r\n"},
         // Five blocks of 16,000 bytes and one byte: six progress lines.
         {"blocks", make_pack("", "TESTER", {{"BLOCKS.BIN", std::string(80001, 'b')}})},
+        // A comment of ten lines before two files: more lines at once than
+        // a screen reader is said in one go.
+        {"comment", make_pack("Comment line 1\nComment line 2\nComment line 3\nComment line 4\n"
+                              "Comment line 5\nComment line 6\nComment line 7\nComment line 8\n"
+                              "Comment line 9\nComment line 10\n",
+                              "TESTER", {{"ONE.TXT", "1"}, {"TWO.TXT", "22"}})},
         // An entry under the pack's own name, in another case.
         {"self", make_pack("", "TESTER", {{"SELF.MOX", "not the pack"}, {"AFTER.TXT", "after"}})},
     };

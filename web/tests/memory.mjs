@@ -39,12 +39,13 @@ export function resetPeaks(pids) {
   return now;
 }
 // The largest growth of any one process's peak over where it stood, in
-// bytes.
-export function largestGrowth(before) {
+// bytes; given the browser's own pid, a process begun since counts whole.
+export function largestGrowth(before, root = null) {
   let most = 0;
-  for (const [pid, rss] of before) {
+  const pids = root === null ? [...before.keys()] : new Set([...before.keys(), ...browserProcesses(root)]);
+  for (const pid of pids) {
     try {
-      most = Math.max(most, kib(pid, 'VmHWM') - rss);
+      most = Math.max(most, kib(pid, 'VmHWM') - (before.get(pid) ?? 0));
     } catch {
       // gone meanwhile
     }
