@@ -28,7 +28,7 @@ endif()
 
 # ---- The page: tolvex.html, everything inlined (web/build.mjs), with the
 # screen's library from npm at the versions web/package-lock.json pins.
-find_program(TOLVEX_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(TOLVEX_NODE_JS node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(TOLVEX_NPM npm REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(TOLVEX_PAGE_NPM ${PROJECT_BINARY_DIR}/page-npm)
 set(TOLVEX_WEB ${PROJECT_SOURCE_DIR}/web)
@@ -41,7 +41,7 @@ add_custom_command(OUTPUT ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   DEPENDS ${TOLVEX_WEB}/package.json ${TOLVEX_WEB}/package-lock.json
   COMMENT "The page's libraries, from web/package-lock.json")
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
-  COMMAND ${TOLVEX_NODE} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
+  COMMAND ${TOLVEX_NODE_JS} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
           ${TOLVEX_PAGE_NPM}/node_modules ${PROJECT_BINARY_DIR}/tolvex.html
   DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_WEB}/page.js
           ${TOLVEX_WEB}/style.css ${TOLVEX_WEB}/zip.js
@@ -54,7 +54,7 @@ add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)
 # its service worker, for any static web server (web/site.mjs).
 find_program(TOLVEX_RSVG rsvg-convert REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/index.html ${PROJECT_BINARY_DIR}/site/sw.js
-  COMMAND ${TOLVEX_NODE} ${TOLVEX_WEB}/site.mjs ${PROJECT_BINARY_DIR}/tolvex.html ${PROJECT_BINARY_DIR}/site
+  COMMAND ${TOLVEX_NODE_JS} ${TOLVEX_WEB}/site.mjs ${PROJECT_BINARY_DIR}/tolvex.html ${PROJECT_BINARY_DIR}/site
   DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html ${TOLVEX_WEB}/site.mjs ${TOLVEX_WEB}/app.js
           ${TOLVEX_WEB}/sw.js ${TOLVEX_WEB}/icon.svg
   COMMENT "The site folder, build-web/site")
