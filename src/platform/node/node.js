@@ -106,8 +106,31 @@ function nodeIsPack(fd) { return nodeSame(nodeStat(fd), nodePackId) ? 1 : 0; }
 function nodeClose(fd) {
   try { nodeFs.closeSync(fd); return 1; } catch (e) { return 0; }
 }
-function nodeMkdir(p, n) {
-  try { nodeFs.mkdirSync(nodeBytes(p, n), 0o777); } catch (e) { }
+// The folder of -d, made or taken, held as the current directory for the
+// rest of the run: 1, or 0 where it can't be made or used. A link at its
+// name is refused: what the directory entered is must be what lstat saw
+// there, a real directory this program may write in. process.chdir takes
+// text, so a name whose bytes are not UTF-8 can't be entered.
+var nodeHeldGiven = null;
+var nodeHeldReal = null;
+function nodeDestFolder(p, n) {
+  var path = nodeBytes(p, n);
+  try { nodeFs.mkdirSync(path, 0o777); } catch (e) { }
+  var was = process.cwd();
+  try {
+    var st = nodeFs.lstatSync(path, {bigint: true});
+    var text = path.toString('utf8');
+    if (!st.isDirectory() || !Buffer.from(text, 'utf8').equals(path)) return 0;
+    process.chdir(text);
+    if (!nodeSame(nodeFs.statSync('.', {bigint: true}), st)) throw new Error('moved');
+    nodeFs.accessSync('.', nodeC.W_OK | nodeC.X_OK);
+    nodeHeldReal = nodeFs.realpathSync('.', {encoding: 'buffer'});
+    nodeHeldGiven = path;
+    return 1;
+  } catch (e) {
+    try { process.chdir(was); } catch (e2) { }
+    return 0;
+  }
 }
 function nodeLexists(p, n) {
   try { nodeFs.lstatSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
@@ -132,16 +155,21 @@ function nodeEmptyIfFile(fd) {
     return 1;
   } catch (e) { return 0; }
 }
-// The absolute path of a directory copied to the program's memory: its
-// length, -1 when the system can't say or it doesn't fit.
-function nodeRealpath(p, n, to, room) {
-  try {
-    var b = nodeFs.realpathSync(nodeBytes(p, n), {encoding: 'buffer'});
-    if (b.length >= room) return -1;
-    HEAPU8.set(b, to);
-    return b.length;
-  } catch (e) { return -1; }
+// The absolute path of an existing directory: the held folder's as it was
+// found, else as the system says or, where it can't, put after the current
+// directory. Its length; then copied to the program's memory.
+var nodeAbsolute = null;
+function nodeAbsolutePathLength(p, n) {
+  var dir = nodeBytes(p, n);
+  if (nodeHeldGiven !== null && dir.equals(nodeHeldGiven)) {
+    nodeAbsolute = nodeHeldReal;
+  } else {
+    try { nodeAbsolute = nodeFs.realpathSync(dir, {encoding: 'buffer'}); }
+    catch (e) { nodeAbsolute = Buffer.from(require('path').resolve(dir.toString('utf8')), 'utf8'); }
+  }
+  return nodeAbsolute.length;
 }
+function nodeAbsolutePathCopy(to) { HEAPU8.set(nodeAbsolute, to); }
 
 // ---- The terminal
 

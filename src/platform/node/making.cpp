@@ -1,0 +1,5 @@
+// This build makes no packs (src/make_options_none.cpp): there is never a
+// temporary file to remove at the end.
+#include "platform/platform.h"
+
+void plat_new_pack_discard() {}
