@@ -116,7 +116,8 @@ var nodeHeldReal = null;
 function nodeDestFolder(p, n) {
   var path = nodeBytes(p, n);
   try { nodeFs.mkdirSync(path, 0o777); } catch (e) { }
-  var was = process.cwd();
+  var was = null;
+  try { was = process.cwd(); } catch (e) { }
   try {
     var st = nodeFs.lstatSync(path, {bigint: true});
     var text = path.toString('utf8');
@@ -124,11 +125,12 @@ function nodeDestFolder(p, n) {
     process.chdir(text);
     if (!nodeSame(nodeFs.statSync('.', {bigint: true}), st)) throw new Error('moved');
     nodeFs.accessSync('.', nodeC.W_OK | nodeC.X_OK);
-    nodeHeldReal = nodeFs.realpathSync('.', {encoding: 'buffer'});
+    try { nodeHeldReal = nodeFs.realpathSync.native('.', {encoding: 'buffer'}); }
+    catch (e) { nodeHeldReal = path; }
     nodeHeldGiven = path;
     return 1;
   } catch (e) {
-    try { process.chdir(was); } catch (e2) { }
+    try { if (was !== null) process.chdir(was); } catch (e2) { }
     return 0;
   }
 }
@@ -157,15 +159,20 @@ function nodeEmptyIfFile(fd) {
 }
 // The absolute path of an existing directory: the held folder's as it was
 // found, else as the system says or, where it can't, put after the current
-// directory. Its length; then copied to the program's memory.
+// directory. Its length; then copied to the program's memory. The system's
+// own realpath: node's, in JavaScript, stops where the current directory's
+// path is longer than PATH_MAX.
 var nodeAbsolute = null;
 function nodeAbsolutePathLength(p, n) {
   var dir = nodeBytes(p, n);
   if (nodeHeldGiven !== null && dir.equals(nodeHeldGiven)) {
     nodeAbsolute = nodeHeldReal;
   } else {
-    try { nodeAbsolute = nodeFs.realpathSync(dir, {encoding: 'buffer'}); }
-    catch (e) { nodeAbsolute = Buffer.from(require('path').resolve(dir.toString('utf8')), 'utf8'); }
+    try { nodeAbsolute = nodeFs.realpathSync.native(dir, {encoding: 'buffer'}); }
+    catch (e) {
+      try { nodeAbsolute = Buffer.from(require('path').resolve(dir.toString('utf8')), 'utf8'); }
+      catch (e2) { nodeAbsolute = dir; }
+    }
   }
   return nodeAbsolute.length;
 }
