@@ -178,6 +178,135 @@ function nodeAbsolutePathLength(p, n) {
 }
 function nodeAbsolutePathCopy(to) { HEAPU8.set(nodeAbsolute, to); }
 
+// ---- Making a pack (making.cpp)
+
+// What is at the path, a link followed: 0 nothing, 1 a file, 2 a folder,
+// 3 anything else; a file's size then asked for.
+var nodeKindStat = null;
+function nodeKindOf(p, n) {
+  try { nodeKindStat = nodeFs.statSync(nodeBytes(p, n), {bigint: true}); } catch (e) { return 0; }
+  return nodeKindStat.isFile() ? 1 : nodeKindStat.isDirectory() ? 2 : 3;
+}
+function nodeKindSize() { return Number(nodeKindStat.size); }
+function nodeIsLink(p, n) {
+  try { return nodeFs.lstatSync(nodeBytes(p, n)).isSymbolicLink() ? 1 : 0; } catch (e) { return 0; }
+}
+function nodeSameFile(a, an, b, bn) {
+  try {
+    var sa = nodeFs.statSync(nodeBytes(a, an), {bigint: true});
+    return nodeSame(nodeFs.statSync(nodeBytes(b, bn), {bigint: true}), sa) ? 1 : 0;
+  } catch (e) { return 0; }
+}
+
+// A folder's names as their bytes, each ended by a NUL: their length, -1
+// when it can't be read; then copied.
+var nodeNames = null;
+function nodeDirNamesLength(p, n) {
+  try { nodeNames = nodeFs.readdirSync(nodeBytes(p, n), {encoding: 'buffer'}); } catch (e) { return -1; }
+  nodeNames = Buffer.concat(nodeNames.map(function (b) { return Buffer.concat([b, Buffer.alloc(1)]); }));
+  return nodeNames.length;
+}
+function nodeDirNamesCopy(to) { HEAPU8.set(nodeNames, to); }
+
+// The file being read, read as it comes: 1 when opened.
+var nodeInputFd = -1;
+function nodeInputOpen(p, n) {
+  nodeInputFd = nodeOpen(p, n, nodeC.O_RDONLY, 0);
+  return nodeInputFd >= 0 ? 1 : 0;
+}
+function nodeInputRead(to, n) { return nodeIo(false, nodeInputFd, to, n, null); }
+function nodeInputClose() {
+  if (nodeInputFd >= 0) nodeClose(nodeInputFd);
+  nodeInputFd = -1;
+}
+
+// The temporary file beside the new pack, made under a name no file has
+// (O_EXCL, a new name tried where one is there); the mode any new file
+// gets. The ending signals are caught from then on. 1 when made.
+var nodeTempFd = -1;
+var nodeTempPath = null;
+function nodeNewPackBegin(p, n) {
+  var path = nodeBytes(p, n);
+  var flags = nodeC.O_WRONLY | nodeC.O_CREAT | nodeC.O_EXCL | (nodeC.O_NOFOLLOW || 0);
+  for (var tries = 0; tries < 100; tries++) {
+    var name = Buffer.concat([path, Buffer.from('.tolvex-' + require('crypto').randomBytes(6).toString('hex'))]);
+    try {
+      nodeTempFd = nodeFs.openSync(name, flags, 0o666);
+    } catch (e) {
+      if (e.code === 'EEXIST') continue;
+      return 0;
+    }
+    nodeTempPath = name;
+    nodeCatch(true);
+    return 1;
+  }
+  return 0;
+}
+function nodeNewPackWrite(p, n) { return nodeTempFd >= 0 ? nodeIo(true, nodeTempFd, p, n, null) : -1; }
+
+// Flushed to the disk, then given the pack's name: renamed over it with
+// replace; without, linked to it, which fails where anything came to the
+// path meanwhile, and its own name removed. 1 when the pack is there; on
+// failure the temporary file is gone.
+function nodeNewPackCommit(p, n, replace) {
+  var path = nodeBytes(p, n);
+  var fd = nodeTempFd;
+  nodeTempFd = -1;
+  var ok = false;
+  try {
+    nodeFs.fsyncSync(fd);
+    nodeFs.closeSync(fd);
+    if (replace) {
+      nodeFs.renameSync(nodeTempPath, path);
+    } else {
+      nodeFs.linkSync(nodeTempPath, path);
+      nodeFs.unlinkSync(nodeTempPath);
+    }
+    ok = true;
+  } catch (e) {
+    if (fd >= 0) nodeClose(fd);
+  }
+  if (ok) {
+    nodeSyncFolderOf(path);
+  } else {
+    try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
+  }
+  nodeTempPath = null;
+  nodeCatch(false);
+  return ok ? 1 : 0;
+}
+
+// The folder's own entry made lasting too, so the rename survives a crash
+// (not on Windows, whose folders can't be opened).
+function nodeSyncFolderOf(path) {
+  var text = path.toString('latin1');
+  var cut = Math.max(text.lastIndexOf('/'), nodeWindows ? text.lastIndexOf('\\') : -1);
+  var dir = cut < 0 ? Buffer.from('.') : cut === 0 ? Buffer.from('/') : path.subarray(0, cut);
+  try {
+    var fd = nodeFs.openSync(dir, nodeC.O_RDONLY);
+    try { nodeFs.fsyncSync(fd); } finally { nodeFs.closeSync(fd); }
+  } catch (e) { }
+}
+
+// The end of the program or a failure: the file being read closed, the
+// temporary file of a pack not committed removed.
+function nodeNewPackDiscard() {
+  nodeInputClose();
+  if (nodeTempFd >= 0) nodeClose(nodeTempFd);
+  nodeTempFd = -1;
+  if (nodeTempPath !== null) {
+    try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
+  }
+  nodeTempPath = null;
+  nodeCatch(false);
+}
+
+// While a pack is written: a turn of node's loop, where an ending signal
+// that came runs the program's handler (nodeOnSignal).
+async function nodeTakeSignals() {
+  if (nodeCaught) await nodeTurn();
+}
+
 // ---- The terminal
 
 function nodeIsatty(fd) { return nodeTty.isatty(fd) ? 1 : 0; }
