@@ -392,8 +392,9 @@ function nodeDropTyped() {
 }
 
 // The program's handler of the ending signals (a function of its table),
-// run when one comes during a question, from its raw mode on: node's event
-// loop turns while the wait for a key sleeps (Asyncify), and only then. A
+// run when one comes during a question, from its raw mode on, or while a
+// pack is written: node's event loop turns while the wait for a key sleeps
+// and between the pack's files and blocks (Asyncify), and only then. A
 // stop from outside gives the shell the terminal as it was, and the wait
 // goes on raw once continued.
 var nodeEnding = 0;
