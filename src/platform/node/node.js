@@ -255,12 +255,14 @@ function nodeNewPackCommit(p, n, replace) {
   var ok = false;
   try {
     nodeFs.fsyncSync(fd);
-    nodeFs.closeSync(fd);
+    var closing = fd;
+    fd = -1;
+    nodeFs.closeSync(closing);
     if (replace) {
       nodeFs.renameSync(nodeTempPath, path);
     } else {
       nodeFs.linkSync(nodeTempPath, path);
-      nodeFs.unlinkSync(nodeTempPath);
+      try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
     }
     ok = true;
   } catch (e) {
