@@ -3,12 +3,11 @@
 # and tolvex.wasm beside it; `--target npm_package` the npm package,
 # build-node/tolvex-VERSION.tgz. Included from the top-level CMakeLists.txt.
 
-# The wait at the end of a held run, and the name rules of Windows, where
-# node may run too; portable_names.cpp's separators under a name of their
-# own, the run choosing between them and those of POSIX (node/names.cpp).
-target_sources(tolvex_core PRIVATE src/platform/node/hold.cpp src/platform/safe_text.cpp
-  src/platform/portable_names.cpp)
-set_property(SOURCE src/platform/portable_names.cpp APPEND PROPERTY
+# The wait at the end of a held run, and the separators of Windows, where
+# node may run too, under a name of their own, the run choosing between them
+# and those of POSIX (node/names.cpp).
+target_sources(tolvex_core PRIVATE src/platform/node/hold.cpp src/platform/portable_separators.cpp)
+set_property(SOURCE src/platform/portable_separators.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS plat_name_separators=portable_name_separators)
 
 # The nibble swap as wasm vector operations.

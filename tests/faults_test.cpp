@@ -533,7 +533,10 @@ TEST(Signal, AtTheQuestionWhatWasShownIsKeptAndTheModePutBack) {
 // under its name and no temporary file beside it; a pack that was there
 // stays as it was.
 
-TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
+// The signal is raised from a preloaded close(), which node's closes of
+// the files it reads don't reach, so under Node.js it never comes (the
+// program for Node.js takes it at the next file or block all the same).
+NATIVE_ONLY_TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
     for (int sig : {SIGINT, SIGTERM}) {
         for (bool replacing : {false, true}) {
             std::string dir = scratch_dir();

@@ -23,7 +23,7 @@ EM_JS(int, node_pack_fd, (), { return nodePackFd; });
 EM_JS(void, node_close, (int fd), { nodeClose(fd); });
 EM_JS(int, node_close_checked, (int fd), { return nodeClose(fd); });
 EM_JS(int, node_is_pack, (int fd), { return nodeIsPack(fd); });
-EM_JS(void, node_mkdir, (const char* p, size_t n), { nodeMkdir(p, n); });
+EM_JS(int, node_dest_folder, (const char* p, size_t n), { return nodeDestFolder(p, n); });
 EM_JS(int, node_lexists, (const char* p, size_t n), { return nodeLexists(p, n); });
 EM_JS(int, node_create_new, (const char* p, size_t n), { return nodeCreateNew(p, n); });
 EM_JS(int, node_open_existing, (const char* p, size_t n, int exclusive), {
@@ -36,6 +36,7 @@ static int pack_fd = -1;
 static bool pack_seekable;
 static double pack_at;  // the next offset read, for a regular file
 static int output_fd = -1;
+static bool dest_held;  // the folder of -d, the current directory now
 
 bool node_is_the_pack(int fd) { return pack_fd >= 0 && node_is_pack(fd) != 0; }
 
@@ -68,21 +69,43 @@ uint64_t plat_pack_size() {
     return pack_fd >= 0 && pack_seekable ? static_cast<uint64_t>(node_pack_size()) : 0;
 }
 
+bool plat_pack_is_file() { return pack_fd >= 0 && pack_seekable; }
+
 void plat_pack_close() {
     if (pack_fd >= 0)
         node_close(pack_fd);
     pack_fd = -1;
 }
 
-void plat_make_dir(const std::string& path) { node_mkdir(path.data(), path.size()); }
+// Node has no calls relative to a directory's descriptor: the folder is
+// held as the current directory instead (node.js, nodeDestFolder).
+bool plat_dest_folder(const std::string& path) {
+    dest_held = node_dest_folder(path.data(), path.size()) != 0;
+    return dest_held;
+}
 
-bool plat_exists(const std::string& path) { return node_lexists(path.data(), path.size()) != 0; }
+// Where a path is reached from: in the held folder by its last part, else
+// as it is.
+static std::string reached(const std::string& path) {
+    if (!dest_held)
+        return path;
+    size_t at = path.size();
+    while (at > 0 && !plat_is_dir_separator(path[at - 1]))
+        at--;
+    return path.substr(at);
+}
 
-PlatCreate plat_output_create(const std::string& path, bool replace) {
+bool plat_exists(const std::string& given) {
+    std::string path = reached(given);
+    return node_lexists(path.data(), path.size()) != 0;
+}
+
+PlatCreate plat_output_create(const std::string& given, bool replace) {
+    std::string path = reached(given);
     int fd = node_create_new(path.data(), path.size());
     if (fd >= 0) {
         output_fd = fd;
-        node_output_made(path);
+        node_output_made();
         return plat_created;
     }
     if (!replace)
@@ -106,7 +129,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return plat_not_created;
     }
     output_fd = fd;
-    node_output_made(path);
+    node_output_made();
     return plat_created;
 }
 

@@ -106,8 +106,33 @@ function nodeIsPack(fd) { return nodeSame(nodeStat(fd), nodePackId) ? 1 : 0; }
 function nodeClose(fd) {
   try { nodeFs.closeSync(fd); return 1; } catch (e) { return 0; }
 }
-function nodeMkdir(p, n) {
-  try { nodeFs.mkdirSync(nodeBytes(p, n), 0o777); } catch (e) { }
+// The folder of -d, made or taken, held as the current directory for the
+// rest of the run: 1, or 0 where it can't be made or used. A link at its
+// name is refused: what the directory entered is must be what lstat saw
+// there, a real directory this program may write in. process.chdir takes
+// text, so a name whose bytes are not UTF-8 can't be entered.
+var nodeHeldGiven = null;
+var nodeHeldReal = null;
+function nodeDestFolder(p, n) {
+  var path = nodeBytes(p, n);
+  try { nodeFs.mkdirSync(path, 0o777); } catch (e) { }
+  var was = null;
+  try { was = process.cwd(); } catch (e) { }
+  try {
+    var st = nodeFs.lstatSync(path, {bigint: true});
+    var text = path.toString('utf8');
+    if (!st.isDirectory() || !Buffer.from(text, 'utf8').equals(path)) return 0;
+    process.chdir(text);
+    if (!nodeSame(nodeFs.statSync('.', {bigint: true}), st)) throw new Error('moved');
+    nodeFs.accessSync('.', nodeC.W_OK | nodeC.X_OK);
+    try { nodeHeldReal = nodeFs.realpathSync.native('.', {encoding: 'buffer'}); }
+    catch (e) { nodeHeldReal = path; }
+    nodeHeldGiven = path;
+    return 1;
+  } catch (e) {
+    try { if (was !== null) process.chdir(was); } catch (e2) { }
+    return 0;
+  }
 }
 function nodeLexists(p, n) {
   try { nodeFs.lstatSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }
@@ -132,15 +157,156 @@ function nodeEmptyIfFile(fd) {
     return 1;
   } catch (e) { return 0; }
 }
-// The absolute path of a directory copied to the program's memory: its
-// length, -1 when the system can't say or it doesn't fit.
-function nodeRealpath(p, n, to, room) {
+// The absolute path of an existing directory: the held folder's as it was
+// found, else as the system says or, where it can't, put after the current
+// directory. Its length; then copied to the program's memory. The system's
+// own realpath: node's, in JavaScript, stops where the current directory's
+// path is longer than PATH_MAX.
+var nodeAbsolute = null;
+function nodeAbsolutePathLength(p, n) {
+  var dir = nodeBytes(p, n);
+  if (nodeHeldGiven !== null && dir.equals(nodeHeldGiven)) {
+    nodeAbsolute = nodeHeldReal;
+  } else {
+    try { nodeAbsolute = nodeFs.realpathSync.native(dir, {encoding: 'buffer'}); }
+    catch (e) {
+      try { nodeAbsolute = Buffer.from(require('path').resolve(dir.toString('utf8')), 'utf8'); }
+      catch (e2) { nodeAbsolute = dir; }
+    }
+  }
+  return nodeAbsolute.length;
+}
+function nodeAbsolutePathCopy(to) { HEAPU8.set(nodeAbsolute, to); }
+
+// ---- Making a pack (making.cpp)
+
+// What is at the path, a link followed: 0 nothing, 1 a file, 2 a folder,
+// 3 anything else; a file's size then asked for.
+var nodeKindStat = null;
+function nodeKindOf(p, n) {
+  try { nodeKindStat = nodeFs.statSync(nodeBytes(p, n), {bigint: true}); } catch (e) { return 0; }
+  return nodeKindStat.isFile() ? 1 : nodeKindStat.isDirectory() ? 2 : 3;
+}
+function nodeKindSize() { return Number(nodeKindStat.size); }
+function nodeIsLink(p, n) {
+  try { return nodeFs.lstatSync(nodeBytes(p, n)).isSymbolicLink() ? 1 : 0; } catch (e) { return 0; }
+}
+function nodeSameFile(a, an, b, bn) {
   try {
-    var b = nodeFs.realpathSync(nodeBytes(p, n), {encoding: 'buffer'});
-    if (b.length >= room) return -1;
-    HEAPU8.set(b, to);
-    return b.length;
-  } catch (e) { return -1; }
+    var sa = nodeFs.statSync(nodeBytes(a, an), {bigint: true});
+    return nodeSame(nodeFs.statSync(nodeBytes(b, bn), {bigint: true}), sa) ? 1 : 0;
+  } catch (e) { return 0; }
+}
+
+// A folder's names as their bytes, each ended by a NUL: their length, -1
+// when it can't be read; then copied.
+var nodeNames = null;
+function nodeDirNamesLength(p, n) {
+  try { nodeNames = nodeFs.readdirSync(nodeBytes(p, n), {encoding: 'buffer'}); } catch (e) { return -1; }
+  nodeNames = Buffer.concat(nodeNames.map(function (b) { return Buffer.concat([b, Buffer.alloc(1)]); }));
+  return nodeNames.length;
+}
+function nodeDirNamesCopy(to) { HEAPU8.set(nodeNames, to); }
+
+// The file being read, read as it comes: 1 when opened.
+var nodeInputFd = -1;
+function nodeInputOpen(p, n) {
+  nodeInputFd = nodeOpen(p, n, nodeC.O_RDONLY, 0);
+  return nodeInputFd >= 0 ? 1 : 0;
+}
+function nodeInputRead(to, n) { return nodeIo(false, nodeInputFd, to, n, null); }
+function nodeInputClose() {
+  if (nodeInputFd >= 0) nodeClose(nodeInputFd);
+  nodeInputFd = -1;
+}
+
+// The temporary file beside the new pack, made under a name no file has
+// (O_EXCL, a new name tried where one is there); the mode any new file
+// gets. The ending signals are caught from then on. 1 when made.
+var nodeTempFd = -1;
+var nodeTempPath = null;
+function nodeNewPackBegin(p, n) {
+  var path = nodeBytes(p, n);
+  var flags = nodeC.O_WRONLY | nodeC.O_CREAT | nodeC.O_EXCL | (nodeC.O_NOFOLLOW || 0);
+  for (var tries = 0; tries < 100; tries++) {
+    var name = Buffer.concat([path, Buffer.from('.tolvex-' + require('crypto').randomBytes(6).toString('hex'))]);
+    try {
+      nodeTempFd = nodeFs.openSync(name, flags, 0o666);
+    } catch (e) {
+      if (e.code === 'EEXIST') continue;
+      return 0;
+    }
+    nodeTempPath = name;
+    nodeCatch(true);
+    return 1;
+  }
+  return 0;
+}
+function nodeNewPackWrite(p, n) { return nodeTempFd >= 0 ? nodeIo(true, nodeTempFd, p, n, null) : -1; }
+
+// Flushed to the disk, then given the pack's name: renamed over it with
+// replace; without, linked to it, which fails where anything came to the
+// path meanwhile, and its own name removed. 1 when the pack is there; on
+// failure the temporary file is gone.
+function nodeNewPackCommit(p, n, replace) {
+  var path = nodeBytes(p, n);
+  var fd = nodeTempFd;
+  nodeTempFd = -1;
+  var ok = false;
+  try {
+    nodeFs.fsyncSync(fd);
+    var closing = fd;
+    fd = -1;
+    nodeFs.closeSync(closing);
+    if (replace) {
+      nodeFs.renameSync(nodeTempPath, path);
+    } else {
+      nodeFs.linkSync(nodeTempPath, path);
+      try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
+    }
+    ok = true;
+  } catch (e) {
+    if (fd >= 0) nodeClose(fd);
+  }
+  if (ok) {
+    nodeSyncFolderOf(path);
+  } else {
+    try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
+  }
+  nodeTempPath = null;
+  nodeCatch(false);
+  return ok ? 1 : 0;
+}
+
+// The folder's own entry made lasting too, so the rename survives a crash
+// (not on Windows, whose folders can't be opened).
+function nodeSyncFolderOf(path) {
+  var text = path.toString('latin1');
+  var cut = Math.max(text.lastIndexOf('/'), nodeWindows ? text.lastIndexOf('\\') : -1);
+  var dir = cut < 0 ? Buffer.from('.') : cut === 0 ? Buffer.from('/') : path.subarray(0, cut);
+  try {
+    var fd = nodeFs.openSync(dir, nodeC.O_RDONLY);
+    try { nodeFs.fsyncSync(fd); } finally { nodeFs.closeSync(fd); }
+  } catch (e) { }
+}
+
+// The end of the program or a failure: the file being read closed, the
+// temporary file of a pack not committed removed.
+function nodeNewPackDiscard() {
+  nodeInputClose();
+  if (nodeTempFd >= 0) nodeClose(nodeTempFd);
+  nodeTempFd = -1;
+  if (nodeTempPath !== null) {
+    try { nodeFs.unlinkSync(nodeTempPath); } catch (e) { }
+  }
+  nodeTempPath = null;
+  nodeCatch(false);
+}
+
+// While a pack is written: a turn of node's loop, where an ending signal
+// that came runs the program's handler (nodeOnSignal).
+async function nodeTakeSignals() {
+  if (nodeCaught) await nodeTurn();
 }
 
 // ---- The terminal
@@ -228,8 +394,9 @@ function nodeDropTyped() {
 }
 
 // The program's handler of the ending signals (a function of its table),
-// run when one comes during a question, from its raw mode on: node's event
-// loop turns while the wait for a key sleeps (Asyncify), and only then. A
+// run when one comes during a question, from its raw mode on, or while a
+// pack is written: node's event loop turns while the wait for a key sleeps
+// and between the pack's files and blocks (Asyncify), and only then. A
 // stop from outside gives the shell the terminal as it was, and the wait
 // goes on raw once continued.
 var nodeEnding = 0;

@@ -14,3 +14,7 @@ constexpr size_t plat_console_buffer = 16384;
 
 // Names, arguments and the text drawn on a terminal are UTF-8.
 constexpr bool plat_text_cp437 = false;
+
+// A window opened for the program alone may be held at the end, on its last
+// line (plat_hold_at_exit).
+constexpr bool plat_holds_at_exit = true;

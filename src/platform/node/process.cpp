@@ -33,8 +33,12 @@ std::vector<std::string> plat_start(int argc, char** argv) {
     return args;
 }
 
+// "/?" asks for help as Windows' programs are asked, and is a path elsewhere.
+bool plat_is_help_switch(const std::string& arg) { return arg == "/?" && node_on_windows(); }
+
 // The program runs inside one call of node's, which takes a signal only
-// while a wait for a key sleeps (node.js, nodeKey): the handler runs then.
+// while a wait for a key sleeps (node.js, nodeKey) or between the files and
+// blocks of a pack being made (making.cpp): the handler runs then.
 // At any other moment node's own handlers of SIGINT and SIGTERM put the
 // terminal back and end the process of the signal, SIGHUP and SIGQUIT end
 // it by their default action.
