@@ -612,6 +612,9 @@ LINUX_ONLY_TEST(Hold, TheFolderIsDrawnAsTheMessagesDrawIt) {
 // A folder whose path is longer than PATH_MAX is named by its absolute
 // path all the same.
 LINUX_ONLY_TEST(Hold, TheFolderIsNamedWholePastPathMax) {
+#ifdef TOLVEX_EMULATOR
+    GTEST_SKIP() << "under qemu-user the current directory past PATH_MAX is not found";
+#endif
     std::string dir = scratch_dir();
     char* real = realpath(dir.c_str(), nullptr);
     std::string full = real;
