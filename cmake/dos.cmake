@@ -5,7 +5,7 @@
 # the PC's screen, and the name rules of any system a file may land on,
 # which DOS's own add to.
 target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/runtime.cpp
-  src/platform/dos/screen.cpp src/platform/portable_names.cpp)
+  src/platform/dos/screen.cpp src/platform/dos/nibbles.cpp src/platform/portable_names.cpp)
 # The runtime's own memset and memcpy must not become calls of themselves.
 set_source_files_properties(src/platform/dos/runtime.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
 
