@@ -1,13 +1,15 @@
 # The DOS program (cmake/dos-clang.cmake): TOLVEX.COM and its zip.
 # Included from the top-level CMakeLists.txt.
 
-# The start of the program, the little of the C and C++ runtimes it uses,
-# the PC's screen, and the name rules of any system a file may land on,
+# The start of the program, the little of the C and C++ runtimes it uses
+# (memory and string functions, the heap, the C++ support), the PC's screen,
+# its nibble swap, and the name rules of any system a file may land on,
 # which DOS's own add to.
-target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/runtime.cpp
-  src/platform/dos/screen.cpp src/platform/portable_separators.cpp)
+target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/strings.cpp
+  src/platform/dos/heap.cpp src/platform/dos/cxx_support.cpp src/platform/dos/screen.cpp
+  src/platform/dos/nibbles.cpp src/platform/portable_separators.cpp)
 # The runtime's own memset and memcpy must not become calls of themselves.
-set_source_files_properties(src/platform/dos/runtime.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
+set_source_files_properties(src/platform/dos/strings.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
 
 # A flat image loaded at offset 0x100 of its segment (src/platform/dos/com.ld),
 # which also says how much of the segment the stack keeps for itself.

@@ -17,7 +17,6 @@ SECTIONS {
     KEEP(*(.init_array))
     dos_init_end = .;
   }
-  dos_file_end = .;
   .bss (NOLOAD) : { dos_bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(4); dos_bss_end = .; }
   dos_heap_start = .;
   dos_heap_end = 0x10000 - dos_stack_size;

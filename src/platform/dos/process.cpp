@@ -70,7 +70,7 @@ void plat_catch_ending_signals(void (*handler)(int)) {
     ending_handler = handler;
     dos_clear_break_flag();
     DosRegs r = {};
-    r.ax = 0x2523;
+    r.ax = dos_fn_set_break_vector;
     r.dx = near_address(reinterpret_cast<const void*>(&dos_int23));
     dos_call(&r);
 }
@@ -78,7 +78,7 @@ void plat_catch_ending_signals(void (*handler)(int)) {
 // DOS keeps the low 8 bits: ERRORLEVEL.
 void plat_exit(int status) {
     DosRegs r = {};
-    r.ax = static_cast<uint16_t>(0x4C00 | (status & 0xFF));
+    r.ax = static_cast<uint16_t>(dos_fn_exit | (status & 0xFF));
     dos_call(&r);
     __builtin_unreachable();
 }
