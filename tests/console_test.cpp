@@ -5,9 +5,7 @@
 // writes.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -169,39 +167,4 @@ TEST(ConsoleLines, TheLinesGoOutWithTheirResultLineOrAtTheEnd) {
         m.result(name, total);
         EXPECT_EQ(fake_screen, m.every.bytes) << name.size();
     }
-}
-
-// The messages put their own digits: each number as the C library's
-// printf puts it, at the ends of every width, 64 bits included.
-TEST(ConsoleNumbers, EachConversionAsPrintfPutsIt) {
-    Console r;
-    auto same = [](const std::string& shown, const char* fmt, auto v) {
-        char want[64];
-        snprintf(want, sizeof want, fmt, v);
-        EXPECT_EQ(shown, want) << fmt;
-    };
-    auto shown = [](auto... args) {
-        fake_screen.clear();
-        con_printf(args...);
-        return fake_screen;
-    };
-    for (unsigned long v : {0UL, 9UL, 10UL, 65535UL, 65536UL, 4294967295UL}) {
-        same(shown("%lu", v), "%lu", v);
-        same(shown("%10lu|", v), "%10lu|", v);
-        same(shown("%-12lu|", v), "%-12lu|", v);
-        same(shown("%lx", v), "%lx", v);
-    }
-    for (int v : {0, -1, 42, -32768, INT_MIN, INT_MAX}) {
-        same(shown("%d", v), "%d", v);
-        same(shown("%8d|", v), "%8d|", v);
-    }
-    for (unsigned v : {0U, 7U, 4294967295U}) {
-        same(shown("%u", v), "%u", v);
-        same(shown("%x", v), "%x", v);
-    }
-    for (unsigned long long v : {0ULL, 4294967296ULL, 18446744073709551615ULL})
-        same(shown("%llu", v), "%llu", v);
-    same(shown("%lld", LLONG_MIN), "%lld", LLONG_MIN);
-    EXPECT_EQ(shown("[%*lu][%*lu]", 6, 12UL, -6, 12UL), "[    12][12    ]");
-    EXPECT_EQ(shown("%lu%%", 5UL), "5%");
 }

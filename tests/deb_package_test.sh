@@ -24,8 +24,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
 printf '%s\n' ./usr/bin/tolvex ./usr/share/applications/tolvex.desktop \
     ./usr/share/doc/tolvex/changelog.gz ./usr/share/doc/tolvex/copyright \
     ./usr/share/doc/tolvex/tolvex.magic ./usr/share/icons/hicolor/scalable/apps/tolvex.svg \
-    ./usr/share/lintian/overrides/tolvex ./usr/share/man/man1/tolvex.1.gz \
-    ./usr/share/mime/packages/tolvex.xml >"$tmp/expected"
+    ./usr/share/man/man1/tolvex.1.gz ./usr/share/mime/packages/tolvex.xml >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 
 field() { dpkg-deb -f "$deb" "$1"; }

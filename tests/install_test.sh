@@ -20,8 +20,8 @@ trap 'rm -rf "$tmp"' EXIT
     awk '!/^\.\/share\/mime\// || /^\.\/share\/mime\/packages\//' |
     grep -vx '\./share/applications/mimeinfo\.cache' >"$tmp/files"
 printf '%s\n' ./bin/tolvex ./share/applications/tolvex.desktop ./share/doc/tolvex/tolvex.magic \
-    ./share/icons/hicolor/scalable/apps/tolvex.svg ./share/lintian/overrides/tolvex \
-    ./share/man/man1/tolvex.1 ./share/mime/packages/tolvex.xml >"$tmp/expected"
+    ./share/icons/hicolor/scalable/apps/tolvex.svg ./share/man/man1/tolvex.1 \
+    ./share/mime/packages/tolvex.xml >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files"
 for f in applications/tolvex.desktop doc/tolvex/tolvex.magic icons/hicolor/scalable/apps/tolvex.svg \
          mime/packages/tolvex.xml; do

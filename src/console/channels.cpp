@@ -1,8 +1,10 @@
 #include "console/channels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -140,31 +142,9 @@ static int number_in(const char** f, va_list* ap) {
     return v;
 }
 
-// The digits of v in base 10 or 16, put backwards so that they end at end;
-// returns their start. The division goes in 16-bit pieces, so that a 64-bit
-// number needs no division of 64 bits, which a 16-bit system lacks.
-static char* put_digits(uint64_t v, unsigned base, char* end) {
-    uint16_t piece[4] = {static_cast<uint16_t>(v >> 48), static_cast<uint16_t>(v >> 32),
-                         static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
-    bool more;
-    do {
-        uint32_t rest = 0;
-        more = false;
-        for (uint16_t& p : piece) {
-            uint32_t part = rest << 16 | p;
-            p = static_cast<uint16_t>(part / base);
-            rest = part % base;
-            more = more || p != 0;
-        }
-        *--end = "0123456789abcdef"[rest];
-    } while (more);
-    return end;
-}
-
 // Formats as printf does, for the conversions the messages use: %s with
-// its width (right-aligned, or left with -, or a negative width) and
-// precision, %d, %u and %x with a width, with l for long and ll for 64 bits,
-// and %%. Every %s is a name or a path, marked so that a
+// its width (right-aligned, or left with -) and precision, %d, %u and %x,
+// with l for long, and %%. Every %s is a name or a path, marked so that a
 // terminal shows its bytes as they are: drawn, none acting as a control.
 static void format(Message* m, const char* fmt, va_list ap) {
     m->text.clear();
@@ -189,11 +169,9 @@ static void format(Message* m, const char* fmt, va_list ap) {
             f++;
             precision = number_in(&f, &args);
         }
-        int longs = 0;
-        while (*f == 'l') {
-            longs++;
+        bool is_long = *f == 'l';
+        if (is_long)
             f++;
-        }
         char conv = *f != '\0' ? *f++ : '%';
         if (conv == 's') {
             const char* t = va_arg(args, const char*);
@@ -207,34 +185,29 @@ static void format(Message* m, const char* fmt, va_list ap) {
             if (left)
                 add_blanks(m, pad);
         } else if (conv == 'd' || conv == 'u' || conv == 'x') {
-            uint64_t v;
-            bool negative = false;
-            if (conv == 'd') {
-                long long d = longs > 1   ? va_arg(args, long long)
-                              : longs > 0 ? va_arg(args, long)
-                                          : va_arg(args, int);
-                negative = d < 0;
-                v = negative ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-            } else {
-                v = longs > 1   ? va_arg(args, unsigned long long)
-                    : longs > 0 ? va_arg(args, unsigned long)
-                                : va_arg(args, unsigned);
-            }
-            char digits[24];
-            char* at = put_digits(v, conv == 'x' ? 16 : 10, digits + sizeof digits);
-            if (negative)
-                *--at = '-';
-            size_t len = static_cast<size_t>(digits + sizeof digits - at);
-            if (width < 0) {
-                left = true;
-                width = -width;
-            }
-            size_t pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
-            if (!left)
-                add_blanks(m, pad);
-            add(m, at, len, false);
+            // The number alone through the C library, its width as an
+            // argument.
+            char one[6];
+            size_t k = 0;
+            one[k++] = '%';
             if (left)
-                add_blanks(m, pad);
+                one[k++] = '-';
+            one[k++] = '*';
+            if (is_long)
+                one[k++] = 'l';
+            one[k++] = conv;
+            one[k] = '\0';
+            char digits[48];
+            int n;
+            if (conv == 'd')
+                n = is_long ? snprintf(digits, sizeof digits, one, width, va_arg(args, long))
+                            : snprintf(digits, sizeof digits, one, width, va_arg(args, int));
+            else
+                n = is_long
+                        ? snprintf(digits, sizeof digits, one, width, va_arg(args, unsigned long))
+                        : snprintf(digits, sizeof digits, one, width, va_arg(args, unsigned));
+            if (n > 0)
+                add(m, digits, std::min(static_cast<size_t>(n), sizeof digits - 1), false);
         } else {
             add(m, &conv, 1, false);  // %%
         }
@@ -339,8 +312,12 @@ void con_progress(unsigned long count) {
     if (!con_open)
         return;
     char tail[24];
-    tail[sizeof tail - 1] = '\r';
-    size_t at = static_cast<size_t>(put_digits(count, 10, tail + sizeof tail - 1) - tail);
+    size_t at = sizeof tail;
+    tail[--at] = '\r';
+    do {
+        tail[--at] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count > 0);
     size_t tail_len = sizeof tail - at;
     size_t line = progress_text.size() + tail_len;
     if (progress_fill + line > sizeof progress_buf)
