@@ -1,4 +1,6 @@
 // Arguments, Ctrl-C and Ctrl-Break, and the end of the process on DOS.
+#include <utility>
+
 #include "platform/platform.h"
 #include "platform/dos/dos.h"
 
@@ -12,7 +14,8 @@ std::vector<std::string> plat_start(int, char**) {
     if (len > 127)
         len = 127;
     std::vector<std::string> args;
-    args.emplace_back("TOLVEX");
+    // Both pushes move a string in: one growth routine serves them.
+    args.push_back(std::string("TOLVEX"));
     size_t i = 0;
     for (;;) {
         while (i < len && (tail[1 + i] == ' ' || tail[1 + i] == '\t'))
@@ -31,7 +34,7 @@ std::vector<std::string> plat_start(int, char**) {
                 arg += c;
             i++;
         }
-        args.push_back(arg);
+        args.push_back(std::move(arg));
     }
     return args;
 }
