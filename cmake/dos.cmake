@@ -1,19 +1,33 @@
 # The DOS program (cmake/dos-clang.cmake): TOLVEX.COM and its zip.
 # Included from the top-level CMakeLists.txt.
 
-# The start of the program, the little of the C and C++ runtimes it uses,
-# the PC's screen, and the name rules of any system a file may land on,
+# The start of the program, the little of the C and C++ runtimes it uses
+# (memory and string functions, the number formatting of the messages, the
+# heap, the C++ support), the PC's screen,
+# its nibble swap, and the name rules of any system a file may land on,
 # which DOS's own add to.
-target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/runtime.cpp
-  src/platform/dos/screen.cpp src/platform/portable_separators.cpp)
+target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/strings.cpp
+  src/platform/dos/heap.cpp src/platform/dos/cxx_support.cpp src/platform/dos/screen.cpp
+  src/platform/dos/nibbles.cpp src/platform/dos/printf.cpp src/platform/portable_separators.cpp)
 # The runtime's own memset and memcpy must not become calls of themselves.
-set_source_files_properties(src/platform/dos/runtime.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
+set_source_files_properties(src/platform/dos/strings.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
 
 # A flat image loaded at offset 0x100 of its segment (src/platform/dos/com.ld),
-# which also says how much of the segment the stack keeps for itself.
+# which also says how much of the segment the stack keeps for itself. GNU ld
+# collects no garbage for a flat binary output: the program is linked as ELF,
+# where --gc-sections drops what nothing calls, and its bytes copied out.
 set(TOLVEX_COM_LD ${PROJECT_SOURCE_DIR}/src/platform/dos/com.ld)
-set_target_properties(tolvex PROPERTIES OUTPUT_NAME TOLVEX SUFFIX .COM LINK_DEPENDS ${TOLVEX_COM_LD})
-target_link_options(tolvex PRIVATE -Wl,-T,${TOLVEX_COM_LD} -Wl,-Map,${PROJECT_BINARY_DIR}/TOLVEX.MAP)
+set(TOLVEX_COM ${PROJECT_BINARY_DIR}/TOLVEX.COM)
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "TOLVEX.COM needs objcopy (binutils or llvm)")
+endif()
+set_target_properties(tolvex PROPERTIES OUTPUT_NAME TOLVEX SUFFIX .ELF LINK_DEPENDS ${TOLVEX_COM_LD})
+# The ELF is only a step: one segment of code and data, no build ID.
+target_link_options(tolvex PRIVATE -Wl,-T,${TOLVEX_COM_LD} -Wl,-Map,${PROJECT_BINARY_DIR}/TOLVEX.MAP
+  -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+add_custom_command(TARGET tolvex POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tolvex> ${TOLVEX_COM}
+  BYPRODUCTS ${TOLVEX_COM})
 
 # ---- The zip: `cmake --build build-dos --target dos_zip` gives
 # tolvex-VERSION-dos.zip, TOLVEX.COM with README.TXT and LICENSE.TXT in DOS's
@@ -30,7 +44,7 @@ add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
 set(TOLVEX_DOS_ZIP ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-dos.zip)
 add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tolvex> ${TOLVEX_DOS_ZIP_DIR}/TOLVEX.COM
+  COMMAND ${CMAKE_COMMAND} -E copy ${TOLVEX_COM} ${TOLVEX_DOS_ZIP_DIR}/TOLVEX.COM
   COMMAND ${CMAKE_COMMAND} -E rm -f ${TOLVEX_DOS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVEX_DOS_ZIP_DIR}
           ${CMAKE_COMMAND} -E tar cf ${TOLVEX_DOS_ZIP} --format=zip TOLVEX.COM README.TXT LICENSE.TXT

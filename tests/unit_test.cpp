@@ -27,7 +27,7 @@ TEST(SwapNibbles, ABlockInPlaceMatchesTheByteSwapAtEveryLengthAndOffset) {
                 data[i] = want[i] = static_cast<uint8_t>(i * 37 + 11);
             for (size_t i = offset; i < offset + n; i++)
                 want[i] = swap_nibbles(want[i]);
-            swap_nibbles_block(data + offset, n);
+            plat_swap_nibbles(data + offset, n);
             ASSERT_EQ(memcmp(data, want, sizeof data), 0) << "offset " << offset << " n " << n;
         }
     }

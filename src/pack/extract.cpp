@@ -81,7 +81,7 @@ int extract_entry(PackStream* pack) {
         }
         size_t passed = run;
         if (writing) {
-            swap_nibbles_block(copy_buffer, run);
+            plat_swap_nibbles(copy_buffer, run);
             passed = plat_output_write(copy_buffer, run);
         }
         size_t left = passed;

@@ -7,20 +7,6 @@ const uint8_t pack_signature[signature_len] = {'-', '-', '0', '-', '-', 0};
 PackHeader pack_header;
 EntryHeader entry_header;
 
-// Built twice, for AVX2 and for any x86-64, the one to use picked when the
-// program is loaded: the wider vectors halve the loop's share of the copy.
-// The pick needs the ELF loader's indirect functions, which Windows' PE
-// files lack; there the loop is built once.
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-static void swap_in_place(uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        data[i] = static_cast<uint8_t>((data[i] << 4) | (data[i] >> 4));
-}
-
-void swap_nibbles_block(uint8_t* data, size_t n) { swap_in_place(data, n); }
-
 void decode_pack_header(const uint8_t* raw, PackHeader* h) {
     memcpy(h->signature, raw + ph_signature, signature_len);
     h->entry_count = get_le16(raw + ph_entry_count);

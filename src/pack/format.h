@@ -47,9 +47,7 @@ inline uint8_t swap_nibbles(uint8_t b) {
     return static_cast<uint8_t>((b << 4) | (b >> 4));
 }
 
-// The same for n bytes in place, in a form the compiler turns into vector
-// shifts and ors.
-void swap_nibbles_block(uint8_t* data, size_t n);
+// A block of them at once is plat_swap_nibbles, in the form fastest where it runs.
 
 inline uint16_t get_le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -233,11 +233,11 @@ bool put_pack_header(const std::string& comment, const std::string& packer) {
     put_le32(raw + ph_first_entry_offset, static_cast<uint32_t>(pack_header_size + comment.size()));
     // Ended by the zeros after it when shorter than the field, not a NUL of its own.
     std::copy(packer.begin(), packer.end(), raw + ph_packer_name);
-    swap_nibbles_block(raw + ph_packer_name, packer_name_len);
+    plat_swap_nibbles(raw + ph_packer_name, packer_name_len);
     if (!put(raw, sizeof raw))
         return false;
     std::string swapped = comment;
-    swap_nibbles_block(reinterpret_cast<uint8_t*>(&swapped[0]), swapped.size());
+    plat_swap_nibbles(reinterpret_cast<uint8_t*>(&swapped[0]), swapped.size());
     return put(reinterpret_cast<const uint8_t*>(swapped.data()), swapped.size());
 }
 
@@ -270,7 +270,7 @@ Copied put_data(const Entry& e) {
             result = got < 0 ? read_failed : changed;
             break;
         }
-        swap_nibbles_block(block + pending, static_cast<size_t>(got));
+        plat_swap_nibbles(block + pending, static_cast<size_t>(got));
         pending += static_cast<size_t>(got);
         left -= static_cast<uint32_t>(got);
     }

@@ -84,6 +84,11 @@ bool plat_pack_is_file();
 // instead of one per 4 KiB. Nothing happens where there are none.
 void plat_large_pages(void* p, size_t n);
 
+// Exchanges the two halves of each of the n bytes at p, in place: the pack's
+// data as it is stored to the bytes it stands for, and back. The system's
+// own form where one is faster than the portable loop (nibbles.cpp).
+void plat_swap_nibbles(uint8_t* p, size_t n);
+
 // ---- Names of files
 
 // The separator closing a destination directory, and whether a byte ends

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tests/dos/keyboard.sh WORK SCREENSHOT: the keyboard in DOSBox, on a
 # display of Xvfb, with keys typed by xdotool: the overwrite question, and
-# Ctrl-C during a run. Standard
+# Ctrl-C and Ctrl-Break during a run. Standard
 # output is the screen here, so everything the run shows is drawn by the
 # program itself; the screen is kept as SCREENSHOT, to be looked at. WORK
 # holds TOLVEX.COM and EL.BAT in c/ (from .ci/dos-tests).
@@ -12,9 +12,12 @@
 # 1, 10, 13), which DOS can't have in a name and gets as G___.TXT, shown so;
 # KEEP.TXT, which is there and gets "n".
 #
-# Ctrl-C a second into the copy of a pack of 8 MB, which takes DOSBox well
-# over ten seconds at its default speed, ends the run as on the other systems:
-# status 130, standard output written out, the file kept as far as it got.
+# Ctrl-C, or Ctrl-Break, a second into the copy of a pack of 8 MB, which
+# takes DOSBox several seconds at its default speed, ends the run as on the
+# other systems: status 130 or 131, standard output written out, the file
+# kept as far as it got. DOSBox's keyboard BIOS drops Ctrl+Pause, the PC's
+# Ctrl-Break: BREAKKEY.COM (breakkey.s), left resident before the run, does
+# for it what a PC's BIOS does.
 set -euo pipefail
 w=$1
 shot=$2
@@ -84,20 +87,29 @@ cmp "$w/glyphs" "$q/G___.TXT" || { echo "FAIL question: G___.TXT" >&2; fail=1; }
 printf 'old KEEP\r\n' | cmp - "$q/KEEP.TXT" || { echo "FAIL question: KEEP.TXT replaced after n" >&2; fail=1; }
 [ "$fail" = 0 ] && echo "ok question: s, n, ignored keys; the screen in $shot"
 
-echo "== Ctrl-C during a run, in DOSBox under Xvfb"
-b="$w/break"
-rm -rf "$b" && mkdir "$b"
-cp "$w/c/TOLVEX.COM" "$w/c/EL.BAT" "$b/"
+# The resident stand-in for the BIOS's Ctrl-Break, built as the program is.
+cxx=$(command -v clang++ || command -v clang++-14)
+"$cxx" -m16 -c "$top/tests/dos/breakkey.s" -o "$w/breakkey.o"
+ld -m elf_i386 -Ttext=0x100 --oformat=binary -e _start "$w/breakkey.o" -o "$w/BREAKKEY.COM"
 head -c 8000000 /dev/urandom > "$w/eight"
-"$top/build/mkpack" "$b/BIG.MOX" 'EIGHT.DAT'="$w/eight"
-keys_run "$b" "TOLVEX.COM BIG.MOX > OUT.TXT" EIGHT.DAT "$w/break.png" ctrl+c
-got=$(tr -d '\r\n ' < "$b/ST.EL" 2>/dev/null || echo none)
-size=$(stat -c %s "$b/EIGHT.DAT" 2>/dev/null || echo 0)
-if [ "$got" != 130 ] || [ "$size" -ge 8000000 ] || ! grep -q "File packed by" "$b/OUT.TXT"; then
-  echo "FAIL Ctrl-C: status $got, EIGHT.DAT $size bytes; standard output:" >&2
-  cat "$b/OUT.TXT" >&2 || true
-  fail=1
-else
-  echo "ok Ctrl-C: status 130 after $size of 8000000 bytes, standard output written out"
-fi
+b="$w/break"
+for key in ctrl+c ctrl+Pause; do
+  want=130
+  [ "$key" = ctrl+Pause ] && want=131
+  echo "== $key during a run, in DOSBox under Xvfb"
+  rm -rf "$b" && mkdir "$b"
+  cp "$w/c/TOLVEX.COM" "$w/c/EL.BAT" "$w/BREAKKEY.COM" "$b/"
+  "$top/build/mkpack" "$b/BIG.MOX" 'EIGHT.DAT'="$w/eight"
+  printf '@ECHO OFF\r\nBREAKKEY.COM\r\nTOLVEX.COM BIG.MOX > OUT.TXT\r\n' > "$b/B.BAT"
+  keys_run "$b" "CALL B.BAT" EIGHT.DAT "$w/break.png" "$key"
+  got=$(tr -d '\r\n ' < "$b/ST.EL" 2>/dev/null || echo none)
+  size=$(stat -c %s "$b/EIGHT.DAT" 2>/dev/null || echo 0)
+  if [ "$got" != "$want" ] || [ "$size" -ge 8000000 ] || ! grep -q "File packed by" "$b/OUT.TXT"; then
+    echo "FAIL $key: status $got, EIGHT.DAT $size bytes; standard output:" >&2
+    cat "$b/OUT.TXT" >&2 || true
+    fail=1
+  else
+    echo "ok $key: status $got after $size of 8000000 bytes, standard output written out"
+  fi
+done
 exit "$fail"

@@ -9,22 +9,56 @@
 struct DosRegs {
     uint16_t ax, bx, cx, dx, si, di;
     bool carry;  // set by DOS on failure; ax then holds the error code
+    bool zero;   // the BIOS's answer where a call gives one in the zero flag
 };
 
 // One software interrupt with the registers in and out.
 template <int N>
 inline void dos_int(DosRegs* r) {
-    uint8_t cf;
-    __asm__ volatile("int %[n]\n\tsetc %[cf]"
+    uint8_t cf, zf;
+    __asm__ volatile("int %[n]\n\tsetc %[cf]\n\tsetz %[zf]"
                      : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si),
-                       "+D"(r->di), [cf] "=qm"(cf)
+                       "+D"(r->di), [cf] "=qm"(cf), [zf] "=qm"(zf)
                      : [n] "i"(N)
                      : "memory", "cc");
     r->carry = cf != 0;
+    r->zero = zf != 0;
 }
 
 inline void dos_call(DosRegs* r) { dos_int<0x21>(r); }
 inline void bios_video(DosRegs* r) { dos_int<0x10>(r); }
+inline void bios_keyboard(DosRegs* r) { dos_int<0x16>(r); }
+
+// DOS's functions (INT 21h) as AX gives them: the function in AH, and in AL
+// the subfunction, or a value that the caller ors in.
+constexpr uint16_t dos_fn_key_no_echo = 0x0700;   // a key, no echo, no break check
+constexpr uint16_t dos_fn_flush_keys = 0x0C00;    // the type-ahead dropped, nothing read
+constexpr uint16_t dos_fn_set_break_vector = 0x2523;  // INT 23h's handler
+constexpr uint16_t dos_fn_make_dir = 0x3900;
+constexpr uint16_t dos_fn_create = 0x3C00;        // a new file, or the one there emptied
+constexpr uint16_t dos_fn_open_read = 0x3D00;
+constexpr uint16_t dos_fn_close = 0x3E00;
+constexpr uint16_t dos_fn_read = 0x3F00;
+constexpr uint16_t dos_fn_write = 0x4000;
+constexpr uint16_t dos_fn_seek = 0x4200;          // | 0 from the start, 1 from here, 2 from the end
+constexpr uint16_t dos_fn_attributes = 0x4300;
+constexpr uint16_t dos_fn_device_info = 0x4400;
+constexpr uint16_t dos_fn_exit = 0x4C00;          // | the status
+constexpr uint16_t dos_fn_create_new = 0x5B00;    // only where nothing is (DOS 3.0)
+constexpr uint16_t dos_fn_truename = 0x6000;
+
+// The BIOS's video functions (INT 10h), the same way.
+constexpr uint16_t bios_fn_set_cursor = 0x0200;
+constexpr uint16_t bios_fn_cursor = 0x0300;
+constexpr uint16_t bios_fn_scroll_up_one = 0x0601;
+constexpr uint16_t bios_fn_cell = 0x0800;         // the character and colours at the cursor
+constexpr uint16_t bios_fn_write_cell = 0x0900;   // | the character
+constexpr uint16_t bios_fn_teletype = 0x0E00;     // | the character
+constexpr uint16_t bios_fn_video_mode = 0x0F00;   // the mode, the columns, the shown page
+
+// And its keyboard's (INT 16h).
+constexpr uint16_t bios_fn_take_key = 0x0000;
+constexpr uint16_t bios_fn_peek_key = 0x0100;     // zero flag: no key waiting
 
 inline uint16_t near_address(const void* p) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));

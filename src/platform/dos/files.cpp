@@ -13,7 +13,7 @@ static char pack_truename[128];
 
 static bool truename(const std::string& path, char* out) {
     DosRegs r = {};
-    r.ax = 0x6000;
+    r.ax = dos_fn_truename;
     r.si = near_address(path.c_str());
     r.di = near_address(out);
     dos_call(&r);
@@ -24,7 +24,7 @@ static bool truename(const std::string& path, char* out) {
 
 static bool dos_close(uint16_t handle) {
     DosRegs r = {};
-    r.ax = 0x3E00;
+    r.ax = dos_fn_close;
     r.bx = handle;
     dos_call(&r);
     return !r.carry;
@@ -33,7 +33,7 @@ static bool dos_close(uint16_t handle) {
 // Moves the file's position; the new one from the start, or -1.
 static long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset) {
     DosRegs r = {};
-    r.ax = static_cast<uint16_t>(0x4200 | how);
+    r.ax = static_cast<uint16_t>(dos_fn_seek | how);
     r.bx = handle;
     r.cx = static_cast<uint16_t>(offset >> 16);
     r.dx = static_cast<uint16_t>(offset);
@@ -43,24 +43,29 @@ static long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset) {
     return static_cast<long long>(static_cast<uint32_t>(r.dx) << 16 | r.ax);
 }
 
-void dos_write_all(uint16_t handle, const char* p, size_t n) {
-    while (n > 0) {
+// A write with a count of 0 would cut a file at its position: none is
+// made. A full disk takes fewer bytes than asked; what went out is counted.
+static size_t dos_write(uint16_t handle, const char* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
         DosRegs r = {};
-        r.ax = 0x4000;
+        r.ax = dos_fn_write;
         r.bx = handle;
-        r.cx = static_cast<uint16_t>(n > 0x8000 ? 0x8000 : n);
-        r.dx = near_address(p);
+        r.cx = static_cast<uint16_t>(n - done > 0x8000 ? 0x8000 : n - done);
+        r.dx = near_address(p + done);
         dos_call(&r);
         if (r.carry || r.ax == 0)
-            return;  // nothing more can be shown there
-        p += r.ax;
-        n -= r.ax;
+            break;
+        done += r.ax;
     }
+    return done;
 }
+
+void dos_write_all(uint16_t handle, const char* p, size_t n) { (void)dos_write(handle, p, n); }
 
 uint16_t dos_device_info(uint16_t handle) {
     DosRegs r = {};
-    r.ax = 0x4400;
+    r.ax = dos_fn_device_info;
     r.bx = handle;
     dos_call(&r);
     return r.carry ? 0 : r.dx;
@@ -69,7 +74,7 @@ uint16_t dos_device_info(uint16_t handle) {
 // A directory does not open for reading on DOS.
 bool plat_pack_open(const std::string& path) {
     DosRegs r = {};
-    r.ax = 0x3D00;
+    r.ax = dos_fn_open_read;
     r.dx = near_address(path.c_str());
     dos_call(&r);
     if (r.carry)
@@ -82,7 +87,7 @@ bool plat_pack_open(const std::string& path) {
 long plat_pack_read(uint8_t* to, size_t n) {
     dos_check_break();
     DosRegs r = {};
-    r.ax = 0x3F00;
+    r.ax = dos_fn_read;
     r.bx = pack_handle;
     r.cx = static_cast<uint16_t>(n > 0xFFF0 ? 0xFFF0 : n);
     r.dx = near_address(to);
@@ -128,7 +133,7 @@ void plat_pack_close() {
 // read.
 bool plat_exists(const std::string& path) {
     DosRegs r = {};
-    r.ax = 0x4300;
+    r.ax = dos_fn_attributes;
     r.dx = near_address(path.c_str());
     dos_call(&r);
     return !r.carry;
@@ -140,7 +145,7 @@ bool plat_exists(const std::string& path) {
 // nothing else runs meanwhile to move the folder.
 bool plat_dest_folder(const std::string& path) {
     DosRegs r = {};
-    r.ax = 0x3900;
+    r.ax = dos_fn_make_dir;
     r.dx = near_address(path.c_str());
     dos_call(&r);
     r = {};
@@ -154,7 +159,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     DosRegs r = {};
     if (!replace) {
         // Create new file (DOS 3.0 and later): only where nothing is.
-        r.ax = 0x5B00;
+        r.ax = dos_fn_create_new;
         r.cx = 0;
         r.dx = near_address(path.c_str());
         dos_call(&r);
@@ -169,7 +174,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return plat_is_the_pack;
     // Create file: a new one with the normal attribute, or the one there
     // emptied.
-    r.ax = 0x3C00;
+    r.ax = dos_fn_create;
     r.cx = 0;
     r.dx = near_address(path.c_str());
     dos_call(&r);
@@ -179,22 +184,10 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     return plat_created;
 }
 
-// A write with a count of 0 would cut the file at its position: none is
-// made. A full disk takes fewer bytes than asked.
 size_t plat_output_write(const uint8_t* p, size_t n) {
-    size_t done = 0;
-    while (output_handle != no_handle && done < n) {
-        DosRegs r = {};
-        r.ax = 0x4000;
-        r.bx = output_handle;
-        r.cx = static_cast<uint16_t>(n - done > 0x8000 ? 0x8000 : n - done);
-        r.dx = near_address(p + done);
-        dos_call(&r);
-        if (r.carry || r.ax == 0)
-            break;
-        done += r.ax;
-    }
-    return done;
+    if (output_handle == no_handle)
+        return 0;
+    return dos_write(output_handle, reinterpret_cast<const char*>(p), n);
 }
 
 bool plat_output_open() { return output_handle != no_handle; }

@@ -9,8 +9,9 @@ constexpr size_t plat_large_page = 1;
 constexpr size_t plat_read_buffer = 16000;
 
 // Room for the direct console's waiting progress lines: a block's read
-// brings one.
-constexpr size_t plat_console_buffer = 1024;
+// brings one, which fits here with a DOS path and a 127-byte name; a longer
+// line goes out on its own.
+constexpr size_t plat_console_buffer = 256;
 
 // Names, arguments and the screen are code page 437, DOS's own, byte for
 // byte.

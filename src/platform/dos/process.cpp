@@ -1,4 +1,6 @@
 // Arguments, Ctrl-C and Ctrl-Break, and the end of the process on DOS.
+#include <utility>
+
 #include "platform/platform.h"
 #include "platform/dos/dos.h"
 
@@ -12,7 +14,8 @@ std::vector<std::string> plat_start(int, char**) {
     if (len > 127)
         len = 127;
     std::vector<std::string> args;
-    args.emplace_back("TOLVEX");
+    // Both pushes move a string in: one growth routine serves them.
+    args.push_back(std::string("TOLVEX"));
     size_t i = 0;
     for (;;) {
         while (i < len && (tail[1 + i] == ' ' || tail[1 + i] == '\t'))
@@ -31,7 +34,7 @@ std::vector<std::string> plat_start(int, char**) {
                 arg += c;
             i++;
         }
-        args.push_back(arg);
+        args.push_back(std::move(arg));
     }
     return args;
 }
@@ -70,7 +73,7 @@ void plat_catch_ending_signals(void (*handler)(int)) {
     ending_handler = handler;
     dos_clear_break_flag();
     DosRegs r = {};
-    r.ax = 0x2523;
+    r.ax = dos_fn_set_break_vector;
     r.dx = near_address(reinterpret_cast<const void*>(&dos_int23));
     dos_call(&r);
 }
@@ -78,7 +81,7 @@ void plat_catch_ending_signals(void (*handler)(int)) {
 // DOS keeps the low 8 bits: ERRORLEVEL.
 void plat_exit(int status) {
     DosRegs r = {};
-    r.ax = static_cast<uint16_t>(0x4C00 | (status & 0xFF));
+    r.ax = static_cast<uint16_t>(dos_fn_exit | (status & 0xFF));
     dos_call(&r);
     __builtin_unreachable();
 }

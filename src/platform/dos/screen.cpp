@@ -16,7 +16,7 @@ static uint8_t colours;
 
 void screen_open() {
     DosRegs r = {};
-    r.ax = 0x0F00;  // the video mode, the columns and the shown page
+    r.ax = bios_fn_video_mode;
     bios_video(&r);
     uint8_t mode = static_cast<uint8_t>(r.ax & 0x7F);
     columns = static_cast<uint8_t>(r.ax >> 8);
@@ -31,7 +31,7 @@ void screen_open() {
     uint8_t last_row = far_peek8(0x40, 0x84);
     rows = last_row >= 24 && last_row < 60 ? static_cast<uint8_t>(last_row + 1) : 25;
     r = {};
-    r.ax = 0x0800;  // the character and colours under the cursor
+    r.ax = bios_fn_cell;
     r.bx = static_cast<uint16_t>(page << 8);
     bios_video(&r);
     colours = static_cast<uint8_t>((r.ax >> 8) & 0x7F);
@@ -41,7 +41,7 @@ void screen_open() {
 
 static void scroll_up() {
     DosRegs r = {};
-    r.ax = 0x0601;
+    r.ax = bios_fn_scroll_up_one;
     r.bx = static_cast<uint16_t>(colours << 8);
     r.cx = 0;
     r.dx = static_cast<uint16_t>((rows - 1) << 8 | (columns - 1));
@@ -50,7 +50,7 @@ static void scroll_up() {
 
 static void set_cursor(uint8_t row, uint8_t col) {
     DosRegs r = {};
-    r.ax = 0x0200;
+    r.ax = bios_fn_set_cursor;
     r.bx = static_cast<uint16_t>(page << 8);
     r.dx = static_cast<uint16_t>(row << 8 | col);
     bios_video(&r);
@@ -58,7 +58,7 @@ static void set_cursor(uint8_t row, uint8_t col) {
 
 void screen_draw(const char* p, size_t n, bool tabs) {
     DosRegs r = {};
-    r.ax = 0x0300;
+    r.ax = bios_fn_cursor;
     r.bx = static_cast<uint16_t>(page << 8);
     bios_video(&r);
     uint8_t row = static_cast<uint8_t>(r.dx >> 8);
@@ -81,7 +81,7 @@ void screen_draw(const char* p, size_t n, bool tabs) {
             b = static_cast<uint8_t>(p[++i]);
         } else if (b == 7) {
             DosRegs bell = {};
-            bell.ax = 0x0E07;
+            bell.ax = bios_fn_teletype | 7;
             bell.bx = static_cast<uint16_t>(page << 8);
             bios_video(&bell);
             continue;
@@ -106,7 +106,7 @@ void screen_draw(const char* p, size_t n, bool tabs) {
             } else {
                 set_cursor(row, col);
                 DosRegs c = {};
-                c.ax = static_cast<uint16_t>(0x0900 | b);
+                c.ax = static_cast<uint16_t>(bios_fn_write_cell | b);
                 c.bx = static_cast<uint16_t>(page << 8 | colours);
                 c.cx = 1;
                 bios_video(&c);

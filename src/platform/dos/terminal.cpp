@@ -64,7 +64,7 @@ void plat_keys_begin() {
     keys_from_console = (in & (dos_is_device | dos_console_in)) == (dos_is_device | dos_console_in);
     if (keys_from_console) {
         DosRegs r = {};
-        r.ax = 0x0C00;  // the type-ahead buffer flushed, nothing read
+        r.ax = dos_fn_flush_keys;
         dos_call(&r);
     }
 }
@@ -81,13 +81,13 @@ static int input_byte() {
         // Direct input without echo and without the break check: Ctrl-C is
         // the key 3, and so is Ctrl-Break.
         DosRegs r = {};
-        r.ax = 0x0700;
+        r.ax = dos_fn_key_no_echo;
         dos_call(&r);
         return r.ax & 0xFF;
     }
     uint8_t b = 0;
     DosRegs r = {};
-    r.ax = 0x3F00;
+    r.ax = dos_fn_read;
     r.bx = 0;
     r.cx = 1;
     r.dx = near_address(&b);
@@ -117,11 +117,13 @@ void dos_check_break() {
         dos_clear_break_flag();
         dos_end_by_break(3);
     }
-    uint16_t key;
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\tsetz %[z]" : "=a"(key), [z] "=qm"(none) : "a"(uint16_t{0x0100}) : "cc");
-    if (none || (key != 0 && (key & 0xFF) != 3))
+    DosRegs r = {};
+    r.ax = bios_fn_peek_key;
+    bios_keyboard(&r);
+    if (r.zero || (r.ax != 0 && (r.ax & 0xFF) != 3))
         return;
-    __asm__ volatile("int $0x16" : "=a"(key) : "a"(uint16_t{0x0000}) : "cc");
-    dos_end_by_break(key == 0 ? 3 : 2);
+    r = {};
+    r.ax = bios_fn_take_key;
+    bios_keyboard(&r);
+    dos_end_by_break(r.ax == 0 ? 3 : 2);
 }
