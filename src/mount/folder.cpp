@@ -12,6 +12,7 @@
 #include "mount/comment.h"
 #include "pack/format.h"
 #include "pack/index.h"
+#include "platform/platform.h"
 #include "platform/posix/pack_at.h"
 
 // The folder's inode is 1, each file's its place in the index plus 2.
@@ -186,7 +187,7 @@ static int folder_read(const char*, char* buf, size_t size, off_t off,
         pack_changed = true;
         return -EIO;
     }
-    swap_nibbles_block(to, n);
+    plat_swap_nibbles(to, n);
     return static_cast<int>(n);
 }
 

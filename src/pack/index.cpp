@@ -80,7 +80,7 @@ IndexStatus read_pack_index(PackStream* pack, PackIndex* index, size_t name_max)
         uint8_t* chunk = pack_next(pack, left, &got);
         if (got == 0)
             break;
-        swap_nibbles_block(chunk, got);
+        plat_swap_nibbles(chunk, got);
         index->comment.append(reinterpret_cast<const char*>(chunk), got);
         left -= static_cast<uint32_t>(got);
     }
