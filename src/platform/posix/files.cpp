@@ -1,6 +1,6 @@
 // The pack and the output files on a POSIX system.
 #include "platform/platform.h"
-#include "platform/posix/hold.h"
+#include "platform/posix/internal.h"
 #include "platform/posix/pack_at.h"
 #include "platform/posix/pack_identity.h"
 
@@ -40,14 +40,7 @@ bool posix_is_the_pack(int fd) {
            st.st_ino == pack_identity.st_ino;
 }
 
-long plat_pack_read(uint8_t* to, size_t n) {
-    for (;;) {
-        ssize_t r = read(pack_fd, to, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return static_cast<long>(r);
-    }
-}
+long plat_pack_read(uint8_t* to, size_t n) { return posix_read(pack_fd, to, n); }
 
 bool plat_pack_seek(uint64_t n) {
     // A move that off_t can't hold is refused, never turned into one back.
@@ -149,18 +142,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     return plat_created;
 }
 
-size_t plat_output_write(const uint8_t* p, size_t n) {
-    size_t done = 0;
-    while (output_fd >= 0 && done < n) {
-        ssize_t w = write(output_fd, p + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += static_cast<size_t>(w);
-    }
-    return done;
-}
+size_t plat_output_write(const uint8_t* p, size_t n) { return posix_write_all(output_fd, p, n); }
 
 bool plat_output_open() { return output_fd >= 0; }
 

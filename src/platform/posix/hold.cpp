@@ -4,7 +4,7 @@
 // controlling terminal and waits there for a key, read raw as the
 // question's keys are.
 #include "platform/platform.h"
-#include "platform/posix/hold.h"
+#include "platform/posix/internal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -63,17 +63,7 @@ std::string plat_absolute_path(const std::string& dir) {
     return found == "/" ? "/" + rest : found + "/" + rest;
 }
 
-static void show(const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t w = write(hold_fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        done += static_cast<size_t>(w);
-    }
-}
+static void show(const std::string& s) { (void)posix_write_all(hold_fd, s.data(), s.size()); }
 
 static int read_byte(int timeout_ms) {
     for (;;) {

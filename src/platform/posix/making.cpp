@@ -1,6 +1,7 @@
 // What making a pack needs of a POSIX system: the files and folders it is
 // made of, and the temporary file that becomes the pack when whole.
 #include "platform/platform.h"
+#include "platform/posix/internal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -67,14 +68,7 @@ bool plat_input_open(const std::string& path) {
     return true;
 }
 
-long plat_input_read(uint8_t* to, size_t n) {
-    for (;;) {
-        ssize_t r = read(input_fd, to, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return static_cast<long>(r);
-    }
-}
+long plat_input_read(uint8_t* to, size_t n) { return posix_read(input_fd, to, n); }
 
 void plat_input_close() {
     if (input_fd >= 0)
@@ -101,18 +95,7 @@ bool plat_new_pack_begin(const std::string& path) {
     return true;
 }
 
-size_t plat_new_pack_write(const uint8_t* p, size_t n) {
-    size_t done = 0;
-    while (temp_fd >= 0 && done < n) {
-        ssize_t w = write(temp_fd, p + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += static_cast<size_t>(w);
-    }
-    return done;
-}
+size_t plat_new_pack_write(const uint8_t* p, size_t n) { return posix_write_all(temp_fd, p, n); }
 
 // The folder's own entry made lasting too, so the rename survives a crash.
 static void sync_folder_of(const std::string& path) {

@@ -1,6 +1,6 @@
 // Arguments, ending signals and the end of the process on a POSIX system.
 #include "platform/platform.h"
-#include "platform/posix/hold.h"
+#include "platform/posix/internal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,7 @@
 // Standard output and error, the controlling terminal as the direct
 // console, and keys from standard input or that terminal, on a POSIX system.
 #include "platform/platform.h"
+#include "platform/posix/internal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -22,17 +23,8 @@ static int fd_of(PlatChannel c) {
     return c == plat_stdout ? 1 : c == plat_stderr ? 2 : con_fd;
 }
 
-static void write_all(int fd, const char* p, size_t n) {
-    while (fd >= 0 && n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;  // nothing more can be shown there
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
+// Whatever the channel does not take is not shown there: nothing to retry.
+static void write_all(int fd, const char* p, size_t n) { (void)posix_write_all(fd, p, n); }
 
 void plat_channels_open() {
     out_tty = isatty(1);
