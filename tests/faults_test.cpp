@@ -537,6 +537,9 @@ TEST(Signal, AtTheQuestionWhatWasShownIsKeptAndTheModePutBack) {
 // the files it reads don't reach, so under Node.js it never comes (the
 // program for Node.js takes it at the next file or block all the same).
 NATIVE_ONLY_TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
+#ifdef TOLVEX_STATIC_PROGRAM
+    GTEST_SKIP() << "a static program takes no preloaded library, which raises the signal";
+#endif
     for (int sig : {SIGINT, SIGTERM}) {
         for (bool replacing : {false, true}) {
             std::string dir = scratch_dir();
