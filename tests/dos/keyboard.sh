@@ -74,7 +74,10 @@ wait \$pid 2>/dev/null
 exit 0
 EOS
   chmod +x "$dir/run.sh"
-  xvfb-run -a -s "-screen 0 720x420x24" "$dir/run.sh"
+  # xvfb-run -a takes the first free display from 99 up, and two of them
+  # started at once (another checkout's tests on this machine) can both take
+  # the same one: each run looks from a number of its own.
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 720x420x24" "$dir/run.sh"
 }
 
 echo "== the question, in DOSBox under Xvfb"
