@@ -43,7 +43,7 @@ static const char help_end[] =
 [[noreturn]] static void usage_end() {
     out_text(usage_line, sizeof usage_line - 1);
     out_line("       Tolvex --help shows what each option does.\n");
-    finish(1);
+    finish(status_usage);
 }
 
 [[noreturn]] static void unknown_option(const std::string& arg, size_t at) {
@@ -104,7 +104,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if (version && !help) {
         out_printf("Tolvex %s\n", TOLVEX_VERSION);
-        finish(0);
+        finish(status_done);
     }
     out_line(banner);
     if (help) {
@@ -113,11 +113,11 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         out_text(help_text, sizeof help_text - 1);
         out_text(make_help, strlen(make_help));
         out_text(help_end, sizeof help_end - 1);
-        finish(0);
+        finish(status_done);
     }
     if (args.size() < 2) {
         out_line("Usage: Tolvex <MOXNAME>\n");
-        finish(1);
+        finish(status_usage);
     }
 
     char mode = 0;    // l, t, d, c or H (--here)

@@ -75,7 +75,7 @@ void run_main(int argc, char** argv) {
         finish(run_make(args, options.pack_arg, options.answer == 's'));
     if (!pack_open(&pack_stream, pack_path)) {
         out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
-        finish(2);
+        finish(status_not_opened);
     }
     if ((options.into_folder || options.here) && !plat_pack_is_file())
         no_folder_beside(pack_path);
@@ -95,7 +95,9 @@ void run_main(int argc, char** argv) {
                 processed++;
         pack_close(&pack_stream);
         show_totals(processed, options.mode == mode_test ? " tested" : "", bytes);
-        finish(options.mode == mode_test ? test_status(processed) : pack_ended_early ? 3 : 0);
+        finish(options.mode == mode_test ? test_status(processed)
+               : pack_ended_early         ? status_cut_short
+                                          : status_done);
     }
 
     std::string dest;
@@ -103,7 +105,7 @@ void run_main(int argc, char** argv) {
         dest = folder_of(pack_path);
         if (!plat_dest_folder(dest)) {
             out_printf("\xFE Unable to create folder %s\n", display_path(dest).c_str());
-            finish(5);
+            finish(status_not_written);
         }
     } else if (options.here) {
         dest = folder_holding(pack_path);
@@ -134,5 +136,5 @@ void run_main(int argc, char** argv) {
                    static_cast<unsigned long>(processed),
                    static_cast<unsigned>(pack_header.entry_count));
 
-    finish(pack_ended_early ? 3 : 0);
+    finish(pack_ended_early ? status_cut_short : status_done);
 }

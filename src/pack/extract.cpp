@@ -14,7 +14,7 @@ char every_answer;
 
 static void write_failed(const std::string& path) {
     out_printf("\xFE Error writing file '%s'\n", path.c_str());
-    finish(5);
+    finish(status_not_written);
 }
 
 int extract_entry(PackStream* pack) {

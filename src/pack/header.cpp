@@ -15,7 +15,7 @@ void read_pack_header(PackStream* pack) {
 
     if (memcmp(pack_header.signature, pack_signature, signature_len) != 0) {
         out_line("\xFE Unknown pack format\n");
-        finish(6);
+        finish(status_not_a_pack);
     }
 
     // Shown as it is stored, control bytes and all; a pack that ends inside

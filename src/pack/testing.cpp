@@ -35,13 +35,13 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
     return 1;
 }
 
-int test_status(uint32_t processed) {
+Status test_status(uint32_t processed) {
     if (pack_ended_early)
-        return 3;
+        return status_cut_short;
     if (entries_rejected == 0 && processed == pack_header.entry_count)
-        return 0;
+        return status_done;
     out_printf("\xFE Damaged pack: %lu bad filename(s); %lu file(s) read, %u in its header.\n",
                static_cast<unsigned long>(entries_rejected), static_cast<unsigned long>(processed),
                static_cast<unsigned>(pack_header.entry_count));
-    return 7;
+    return status_damaged;
 }

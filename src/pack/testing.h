@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "finish.h"
 #include "pack/stream.h"
 
 // Tests the next entry and adds the bytes read of it to *bytes; 0 when no
@@ -15,4 +16,4 @@ int test_entry(PackStream* pack, uint64_t* bytes);
 // 3 for a pack cut inside an entry's data, 7 for a damaged one (an entry
 // rejected, or more or fewer entries than the header says), said in one
 // last line, and 0 for a sound one.
-int test_status(uint32_t processed);
+Status test_status(uint32_t processed);
