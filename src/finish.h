@@ -23,5 +23,10 @@ void finish_catch_signals();
 // any output file, and ends with the status.
 [[noreturn]] void finish(Status status);
 
+// Says on standard output what went wrong, as out_printf writes it, and
+// ends with the status.
+[[noreturn]] void fail(Status status, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // Its closing steps alone, for a harness that runs the program in-process.
 void finish_close();

@@ -115,10 +115,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         out_text(help_end, sizeof help_end - 1);
         finish(status_done);
     }
-    if (args.size() < 2) {
-        out_line("Usage: Tolvex <MOXNAME>\n");
-        finish(status_usage);
-    }
+    if (args.size() < 2)
+        fail(status_usage, "Usage: Tolvex <MOXNAME>\n\n");
 
     char mode = 0;    // l, t, d, c or H (--here)
     char answer = 0;  // o or n

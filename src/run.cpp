@@ -73,10 +73,8 @@ void run_main(int argc, char** argv) {
     const std::string& pack_path = args[options.pack_arg];
     if (options.mode == mode_make)
         finish(run_make(args, options.pack_arg, options.answer == 's'));
-    if (!pack_open(&pack_stream, pack_path)) {
-        out_printf("\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
-        finish(status_not_opened);
-    }
+    if (!pack_open(&pack_stream, pack_path))
+        fail(status_not_opened, "\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
     if ((options.into_folder || options.here) && !plat_pack_is_file())
         no_folder_beside(pack_path);
 
@@ -103,10 +101,9 @@ void run_main(int argc, char** argv) {
     std::string dest;
     if (options.into_folder) {
         dest = folder_of(pack_path);
-        if (!plat_dest_folder(dest)) {
-            out_printf("\xFE Unable to create folder %s\n", display_path(dest).c_str());
-            finish(status_not_written);
-        }
+        if (!plat_dest_folder(dest))
+            fail(status_not_written, "\xFE Unable to create folder %s\n",
+                 display_path(dest).c_str());
     } else if (options.here) {
         dest = folder_holding(pack_path);
     } else if (options.pack_arg + 1 < args.size()) {

@@ -12,9 +12,8 @@ std::string dest_dir;
 std::string dest_shown;
 char every_answer;
 
-static void write_failed(const std::string& path) {
-    out_printf("\xFE Error writing file '%s'\n", path.c_str());
-    finish(status_not_written);
+[[noreturn]] static void write_failed(const std::string& path) {
+    fail(status_not_written, "\xFE Error writing file '%s'\n", path.c_str());
 }
 
 int extract_entry(PackStream* pack) {
