@@ -171,14 +171,16 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if (i >= args.size())
         usage_end();
+    options.answer = answer == 'o'   ? answer_replace_all
+                     : answer == 'n' ? answer_keep_all  // not with -c
+                                     : answer_ask;
+    options.pack_arg = i;  // -c: the files follow it
     if (mode == 'c') {
         if (i + 1 >= args.size()) {
             out_printf("\xFE Option -c needs the files to pack after the new pack's name\n");
             usage_end();
         }
         options.mode = mode_make;
-        options.answer = answer == 'o' ? 's' : 0;
-        options.pack_arg = i;  // the files follow it
         return;
     }
     // An empty DEST is no DEST, as for a run.
@@ -192,8 +194,6 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
     options.into_folder = mode == 'd';
     options.here = mode == 'H';
-    options.answer = answer == 'o' ? 's' : answer;  // 'n', or 0 to ask
-    options.pack_arg = i;
 }
 
 // Where the pack's own name begins: after the last separator, or a drive's

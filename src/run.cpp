@@ -72,7 +72,7 @@ void run_main(int argc, char** argv) {
 
     const std::string& pack_path = args[options.pack_arg];
     if (options.mode == mode_make)
-        finish(run_make(args, options.pack_arg, options.answer == 's'));
+        finish(run_make(args, options.pack_arg, options.answer == answer_replace_all));
     if (!pack_open(&pack_stream, pack_path))
         fail(status_not_opened, "\xFE Unable to open '%s'\n\n", display_path(pack_path).c_str());
     if ((options.into_folder || options.here) && !plat_pack_is_file())
