@@ -16,11 +16,7 @@ Answer every_answer;
     fail(status_not_written, "\xFE Error writing file '%s'\n", path.c_str());
 }
 
-int extract_entry(PackStream* pack) {
-    std::string stored;
-    EntryNext next = next_entry(pack, &stored);
-    if (next != entry_sound)
-        return next == entry_rejected ? 1 : 0;
+void extract_entry(PackStream* pack, const std::string& stored) {
     uint32_t remaining = entry_header.data_size;
 
     // The file system gets the UTF-8 form of the name; the messages show
@@ -115,5 +111,4 @@ int extract_entry(PackStream* pack) {
 
     if (cut_short)
         report_end_of_pack(shown, total);
-    return 1;
 }

@@ -15,6 +15,6 @@ extern Answer every_answer;
 // The data passes in blocks of this size, each followed by its progress line.
 constexpr size_t copy_block = 16000;
 
-// Extracts the next entry; 0 when no further entry header can be read whole,
-// 1 for every entry whose header was read.
-int extract_entry(PackStream* pack);
+// Extracts the sound entry whose header next_entry has just read, its
+// stored name stored.
+void extract_entry(PackStream* pack, const std::string& stored);

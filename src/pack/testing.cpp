@@ -7,11 +7,7 @@
 #include "pack/format.h"
 #include "pack/names.h"
 
-int test_entry(PackStream* pack, uint64_t* bytes) {
-    std::string stored;
-    EntryNext next = next_entry(pack, &stored);
-    if (next != entry_sound)
-        return next == entry_rejected ? 1 : 0;
+void test_entry(PackStream* pack, const std::string& stored, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
 
     // Named as a run into the current directory names it.
@@ -32,7 +28,6 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
                static_cast<unsigned long>(total));
     if (remaining > 0)
         report_end_of_pack(shown, total);
-    return 1;
 }
 
 Status test_status(uint32_t processed) {
