@@ -4,7 +4,7 @@
 
 #include "fuzz_finish.h"
 
-void finish(int status) {
+void finish(Status status) {
     finish_close();
     throw Finished{status};
 }

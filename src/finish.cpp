@@ -1,7 +1,17 @@
 #include "finish.h"
 
+#include <cstdarg>
+
 #include "console/channels.h"
 #include "platform/platform.h"
+
+void fail(Status status, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    out_vprintf(fmt, ap);
+    va_end(ap);
+    finish(status);
+}
 
 void finish_close() {
     channels_close();

@@ -3,7 +3,7 @@
 #include "finish.h"
 #include "platform/platform.h"
 
-void finish(int status) {
+void finish(Status status) {
     finish_close();
     plat_exit(status);
 }

@@ -41,7 +41,7 @@ bool read_make_option(const std::vector<std::string>& args, size_t* i) {
     return true;
 }
 
-int run_make(const std::vector<std::string>& args, size_t at, bool replace) {
+Status run_make(const std::vector<std::string>& args, size_t at, bool replace) {
     settings.replace = replace;
     // The major version alone: the same files make the same pack with
     // every release of it.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "finish.h"
+
 // Their lines of the help text: -c's usage, after the usage line, and its
 // options, after the other options.
 extern const char make_usage[];
@@ -21,4 +23,4 @@ bool read_make_option(const std::vector<std::string>& args, size_t* i);
 
 // Makes the pack named by args[at] of the files after it, a pack there
 // replaced only with replace; the exit status.
-int run_make(const std::vector<std::string>& args, size_t at, bool replace);
+Status run_make(const std::vector<std::string>& args, size_t at, bool replace);

@@ -11,7 +11,7 @@ bool make_option_takes_value(const std::string&) { return false; }
 
 bool read_make_option(const std::vector<std::string>&, size_t*) { return false; }
 
-int run_make(const std::vector<std::string>&, size_t, bool) {
+Status run_make(const std::vector<std::string>&, size_t, bool) {
     out_printf("\xFE This build of Tolvex does not make packs\n");
-    return 1;
+    return status_usage;
 }

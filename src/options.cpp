@@ -43,7 +43,7 @@ static const char help_end[] =
 [[noreturn]] static void usage_end() {
     out_text(usage_line, sizeof usage_line - 1);
     out_line("       Tolvex --help shows what each option does.\n");
-    finish(1);
+    finish(status_usage);
 }
 
 [[noreturn]] static void unknown_option(const std::string& arg, size_t at) {
@@ -104,7 +104,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if (version && !help) {
         out_printf("Tolvex %s\n", TOLVEX_VERSION);
-        finish(0);
+        finish(status_done);
     }
     out_line(banner);
     if (help) {
@@ -113,12 +113,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         out_text(help_text, sizeof help_text - 1);
         out_text(make_help, strlen(make_help));
         out_text(help_end, sizeof help_end - 1);
-        finish(0);
+        finish(status_done);
     }
-    if (args.size() < 2) {
-        out_line("Usage: Tolvex <MOXNAME>\n");
-        finish(1);
-    }
+    if (args.size() < 2)
+        fail(status_usage, "Usage: Tolvex <MOXNAME>\n\n");
 
     char mode = 0;    // l, t, d, c or H (--here)
     char answer = 0;  // o or n
@@ -173,14 +171,16 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if (i >= args.size())
         usage_end();
+    options.answer = answer == 'o'   ? answer_replace_all
+                     : answer == 'n' ? answer_keep_all  // not with -c
+                                     : answer_ask;
+    options.pack_arg = i;  // -c: the files follow it
     if (mode == 'c') {
         if (i + 1 >= args.size()) {
             out_printf("\xFE Option -c needs the files to pack after the new pack's name\n");
             usage_end();
         }
         options.mode = mode_make;
-        options.answer = answer == 'o' ? 's' : 0;
-        options.pack_arg = i;  // the files follow it
         return;
     }
     // An empty DEST is no DEST, as for a run.
@@ -194,8 +194,6 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
     options.into_folder = mode == 'd';
     options.here = mode == 'H';
-    options.answer = answer == 'o' ? 's' : answer;  // 'n', or 0 to ask
-    options.pack_arg = i;
 }
 
 // Where the pack's own name begins: after the last separator, or a drive's

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "pack/extract.h"
+
 enum RunMode { mode_extract, mode_list, mode_test, mode_make };
 
 struct Options {
     RunMode mode;
     bool into_folder;  // -d: DEST is a folder beside the pack, named after it
     bool here;         // --here: DEST is the folder that holds the pack
-    char answer;       // 's' for -o, 'n' for -n, 0 to ask
+    Answer answer;     // -o, -n, or neither
     size_t pack_arg;   // where the pack's name is among the arguments
 };
 

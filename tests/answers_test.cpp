@@ -19,24 +19,13 @@
 
 namespace {
 
-const std::string packed_by = "\xFE File packed by TESTER\r\n";
-const std::string square = "\u25A0";
-
 std::string head(const Fixture& f) {
     return banner_text + packed_by + "\xFE Extracting to " + f.dest + "/\r\n";
 }
 
-// The question's bytes on standard error, and as the terminal shows it.
-std::string question(const std::string& path) {
-    return "\r\r\n\xAD" "El fichero " + path + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
-}
-
+// The question as the terminal shows it.
 std::string question_shown(const std::string& path) {
     return "\u00A1El fichero " + path + " ya existe! \u00BFDesea sobreescribirlo? (s/n) ";
-}
-
-std::string right30(const std::string& path) {
-    return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
 }
 
 size_t count_of(const std::string& s, const std::string& part) {

@@ -9,14 +9,8 @@
 #include "packwriter.h"
 #include "support.h"
 
-static const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
 static std::string head(const Fixture& f) {
     return banner_text + packed_by + "\xFE Extracting to " + f.dest + sep + "\r\n";
-}
-
-static std::string question(const std::string& path) {
-    return "\r\r\n\xAD" "El fichero " + path + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
 }
 
 static std::string all_bytes(size_t n) {

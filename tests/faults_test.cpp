@@ -25,14 +25,8 @@
 
 namespace {
 
-const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
 std::string head(const std::string& dest) {
     return banner_text + packed_by + "\xFE Extracting to " + dest + "/\r\n";
-}
-
-std::string question(const std::string& path) {
-    return "\r\r\n\xAD" "El fichero " + path + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
 }
 
 std::string pattern(size_t n) {

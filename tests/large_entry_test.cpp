@@ -17,17 +17,11 @@
 #include "packwriter.h"
 #include "support.h"
 
-static const std::string square = "\u25A0";
-
 static std::string pattern(size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++)
         s[i] = static_cast<char>((i * 131 + i / 977 + seed) & 0xFF);
     return s;
-}
-
-static std::string right30(const std::string& path) {
-    return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
 }
 
 // Every progress line an entry of `passed` bytes has, then its result.

@@ -10,8 +10,6 @@
 #include "packwriter.h"
 #include "support.h"
 
-static const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
 struct NameFixture {
     std::string dir;  // holds the pack
     std::string pack;
@@ -31,10 +29,6 @@ static std::string extracting(const std::string& shown_dest) {
 
 static std::string processed(int n) {
     return "\xFE Tolvex: " + std::to_string(n) + " file(s) processed.\r\n";
-}
-
-static std::string question(const std::string& shown) {
-    return "\r\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
 }
 
 TEST(Names, StoredCp437NamesAreCreatedUnderTheirUtf8Form) {
@@ -200,7 +194,6 @@ LINUX_ONLY_TEST(NamesTerminal, NamesAreDrawnOnTheTerminalAndKeptInCp437InTheLog)
         << r.seen;
     pty_type(r, "s");
     EXPECT_EQ(pty_finish(r), 0);
-    const std::string square = "\u25A0";
     // "dé/AÑO.TXT" is 10 characters on screen, so 20 blanks before it.
     EXPECT_NE(r.seen.find(square + " UnPacking d\u00E9/A\u00D1O.TXT ... 3\r" + square +
                           " UnPacked " + std::string(20, ' ') + "d\u00E9/A\u00D1O.TXT    (3 bytes)   \r"),

@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string packed_by = "\xFE File packed by TESTER\r\n";
 const std::string unknown = "\xFE Unknown pack format\r\n\r\n";
 // A list and a test are drawn as a terminal draws them, redirected too.
 const std::string drawn_packed_by = "\u25A0 File packed by TESTER\r\n";

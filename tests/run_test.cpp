@@ -7,8 +7,6 @@
 #include "packwriter.h"
 #include "support.h"
 
-static const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
 static std::string pack_in(const std::string& dir, const std::string& bytes) {
     std::string path = dir + "/test.mox";
     write_file(path, bytes);

@@ -13,8 +13,6 @@
 
 namespace {
 
-const std::string square = "\u25A0";
-
 // Stored as EVIL.EXE, eight backspaces and NOTE.TXT: drawn raw, the screen
 // would show NOTE.TXT for the file EVIL.EXE◘◘◘◘◘◘◘◘NOTE.TXT.
 const std::string spoof = "EVIL.EXE" + std::string(8, '\b') + "NOTE.TXT";

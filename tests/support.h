@@ -32,6 +32,22 @@ extern const std::string sep;
 #define NATIVE_ONLY_TEST(suite, name) TEST(suite, name)
 #endif
 
+// The program's messages, as the expectations spell them.
+// The pack header's line of a pack packwriter made, packed by TESTER.
+inline const std::string packed_by = "\xFE File packed by TESTER\r\n";
+// The square that opens a message, as a terminal draws it.
+inline const std::string square = "\u25A0";
+
+// The question about a file in the way, on standard error.
+inline std::string question(const std::string& shown) {
+    return "\r\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
+}
+
+// A name as a result line puts it: to the right of 30 columns.
+inline std::string right30(const std::string& name) {
+    return std::string(name.size() < 30 ? 30 - name.size() : 0, ' ') + name;
+}
+
 struct RunResult {
     int status;       // exit status, or 128 + the signal that ended it
     std::string out;  // standard output, as bytes

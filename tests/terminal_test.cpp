@@ -13,7 +13,6 @@
 #include "packwriter.h"
 #include "support.h"
 
-static const std::string square = "\u25A0";
 static const std::string asked = "\u00BFDesea sobreescribirlo? (s/n) ";
 
 struct TermFixture {
@@ -33,10 +32,6 @@ static TermFixture term_pack(const std::string& comment, const std::vector<PackE
 }
 
 // A path as the result lines show it: right-aligned in 30 columns.
-static std::string right30(const std::string& path) {
-    return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
-}
-
 static tcflag_t local_modes(const PtyRun& r) {
     struct termios t;
     tcgetattr(r.slave, &t);

@@ -217,13 +217,17 @@ static void format(Message* m, const char* fmt, va_list ap) {
 
 void out_text(const char* s, size_t n) { put_text(plat_stdout, out_tty, s, n); }
 
+void out_vprintf(const char* fmt, va_list ap) {
+    Message m;
+    format(&m, fmt, ap);
+    put_text(plat_stdout, out_tty, m.text.data(), m.text.size(), m.in_name.data());
+}
+
 void out_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    Message m;
-    format(&m, fmt, ap);
+    out_vprintf(fmt, ap);
     va_end(ap);
-    put_text(plat_stdout, out_tty, m.text.data(), m.text.size(), m.in_name.data());
 }
 
 void out_line(const char* s) {

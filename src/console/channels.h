@@ -14,6 +14,7 @@
 // out_text, is text meant to be shown, and its controls act.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 void channels_open();
@@ -26,6 +27,7 @@ void channels_draw_always();
 
 void out_text(const char* s, size_t n);
 void out_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void out_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 // Writes the text and one line end more: a text ending in "\n" is followed
 // by a blank line.
 void out_line(const char* s);

@@ -3,8 +3,10 @@
 
 #include <string>
 
+enum Reply { reply_keep, reply_replace };
+
 // Asks on standard error whether the file at the shown path may be
-// replaced, and waits for the answer: 's' or 'n', from S, s, N or n. Other
+// replaced, and waits for the answer: S or s replaces, N or n keeps. Other
 // keys, function and cursor keys whole, are ignored. When input ends or
-// fails the answer is 'n'.
-char ask_overwrite(const std::string& shown);
+// fails the file is kept.
+Reply ask_overwrite(const std::string& shown);

@@ -10,18 +10,13 @@
 
 std::string dest_dir;
 std::string dest_shown;
-char every_answer;
+Answer every_answer;
 
-static void write_failed(const std::string& path) {
-    out_printf("\xFE Error writing file '%s'\n", path.c_str());
-    finish(5);
+[[noreturn]] static void write_failed(const std::string& path) {
+    fail(status_not_written, "\xFE Error writing file '%s'\n", path.c_str());
 }
 
-int extract_entry(PackStream* pack) {
-    std::string stored;
-    EntryNext next = next_entry(pack, &stored);
-    if (next != entry_sound)
-        return next == entry_rejected ? 1 : 0;
+void extract_entry(PackStream* pack, const std::string& stored) {
     uint32_t remaining = entry_header.data_size;
 
     // The file system gets the UTF-8 form of the name; the messages show
@@ -37,7 +32,7 @@ int extract_entry(PackStream* pack) {
     // for most files, it makes the file at once, and whatever is there,
     // made a moment ago included, gets the question. A creation that fails
     // for another reason asks too if something is there after all.
-    char answer = 's';
+    Reply reply = reply_replace;
     PlatCreate c = usable ? plat_output_create(path, false) : plat_not_created;
     if (c == plat_in_the_way || (c == plat_not_created && usable && plat_exists(path))) {
         // Found under another of its names (a short alias): the messages
@@ -45,16 +40,18 @@ int extract_entry(PackStream* pack) {
         std::string on_disk = plat_name_on_disk(path);
         if (on_disk != name)
             shown = dest_shown + display_path(on_disk);
-        answer = every_answer != 0 ? every_answer : ask_overwrite(shown);
-        if (answer == 's')
+        reply = every_answer == answer_ask         ? ask_overwrite(shown)
+                : every_answer == answer_replace_all ? reply_replace
+                                                     : reply_keep;
+        if (reply == reply_replace)
             c = plat_output_create(path, true);
     }
-    bool writing = answer == 's';
+    bool writing = reply == reply_replace;
     if (writing && c != plat_created)
         out_printf("\xFE Unable to extract %s\n", shown.c_str());
     if (c == plat_is_the_pack) {
         writing = false;
-        answer = 'n';
+        reply = reply_keep;
     }
 
     // The blocks are slices of the pack's read buffer: a run of them, as
@@ -105,7 +102,7 @@ int extract_entry(PackStream* pack) {
     if (!plat_output_close())
         write_failed(shown);
 
-    if (answer == 's')
+    if (reply == reply_replace)
         con_printf("\xFE UnPacked %30s    (%lu bytes)   \r\n", shown.c_str(),
                    static_cast<unsigned long>(total));
     else
@@ -114,5 +111,4 @@ int extract_entry(PackStream* pack) {
 
     if (cut_short)
         report_end_of_pack(shown, total);
-    return 1;
 }

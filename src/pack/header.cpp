@@ -13,10 +13,8 @@ void read_pack_header(PackStream* pack) {
     pack_read(pack, raw, sizeof raw);
     decode_pack_header(raw, &pack_header);
 
-    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0) {
-        out_line("\xFE Unknown pack format\n");
-        finish(6);
-    }
+    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0)
+        fail(status_not_a_pack, "\xFE Unknown pack format\n\n");
 
     // Shown as it is stored, control bytes and all; a pack that ends inside
     // its comment shows what is there.

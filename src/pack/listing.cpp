@@ -11,9 +11,7 @@
 // One line an entry: the size in ten columns (any 32-bit size fits), the
 // stored name, and after it the name the file gets here where that is
 // another, or why it gets none.
-int list_entry(PackStream* pack, uint64_t* bytes) {
-    if (!read_entry_header(pack))
-        return 0;
+void list_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t size = entry_header.data_size;
     std::string stored = stored_name_text(entry_header);
     *bytes += size;
@@ -39,5 +37,4 @@ int list_entry(PackStream* pack, uint64_t* bytes) {
     uint32_t held = pack_skip(pack, size);
     if (sound && held < size)
         report_end_of_pack(listed, held);
-    return 1;
 }

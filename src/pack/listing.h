@@ -6,7 +6,6 @@
 
 #include "pack/stream.h"
 
-// Lists the next entry on standard output and adds its size to *bytes; 0
-// when no further entry header can be read whole, 1 for every entry whose
-// header was read.
-int list_entry(PackStream* pack, uint64_t* bytes);
+// Lists the entry whose header read_entry_header has just read, a bad name
+// too, on standard output, and adds its size to *bytes.
+void list_entry(PackStream* pack, uint64_t* bytes);

@@ -283,15 +283,15 @@ Copied put_data(const Entry& e) {
     return result;
 }
 
-int write_failure(const std::string& pack_path) {
+Status write_failure(const std::string& pack_path) {
     plat_new_pack_discard();
     out_printf("\xFE Error writing file '%s'\n", display_path(pack_path).c_str());
-    return 5;
+    return status_not_written;
 }
 
 }  // namespace
 
-int make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings) {
+Status make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings) {
     const std::string& pack_path = args[at];
     entries.clear();
     refused = false;
@@ -339,7 +339,7 @@ int make_pack(const std::vector<std::string>& args, size_t at, const MakeSetting
     if (settings.dos_names)
         refuse_clashes();
     if (refused)
-        return 1;
+        return status_usage;
 
     if (!plat_new_pack_begin(pack_path))
         return write_failure(pack_path);
@@ -359,7 +359,7 @@ int make_pack(const std::vector<std::string>& args, size_t at, const MakeSetting
             plat_new_pack_discard();
             out_printf("\xFE %s %s\n", c == changed ? "Changed while packed:" : "Unable to read",
                        display_path(e.path).c_str());
-            return 5;
+            return status_not_written;
         }
         out_printf("\xFE Packed %30s    (%lu bytes)\n", e.stored.c_str(),
                    static_cast<unsigned long>(e.size));
@@ -368,5 +368,5 @@ int make_pack(const std::vector<std::string>& args, size_t at, const MakeSetting
         return write_failure(pack_path);
     out_printf("\xFE Tolvex: %lu file(s) packed into %s\n",
                static_cast<unsigned long>(entries.size()), display_path(pack_path).c_str());
-    return 0;
+    return status_done;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "finish.h"
+
 struct MakeSettings {
     std::string comment;       // text from the command line, UTF-8
     std::string comment_file;  // or a file whose bytes are the comment
@@ -19,4 +21,4 @@ struct MakeSettings {
 // pack can't hold is refused before anything is written; the pack becomes
 // pack_path only when whole. Returns the exit status: 0 made, 1 refused,
 // 5 the writing or a file's reading failed.
-int make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings);
+Status make_pack(const std::vector<std::string>& args, size_t at, const MakeSettings& settings);

@@ -7,11 +7,7 @@
 #include "pack/format.h"
 #include "pack/names.h"
 
-int test_entry(PackStream* pack, uint64_t* bytes) {
-    std::string stored;
-    EntryNext next = next_entry(pack, &stored);
-    if (next != entry_sound)
-        return next == entry_rejected ? 1 : 0;
+void test_entry(PackStream* pack, const std::string& stored, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
 
     // Named as a run into the current directory names it.
@@ -32,16 +28,15 @@ int test_entry(PackStream* pack, uint64_t* bytes) {
                static_cast<unsigned long>(total));
     if (remaining > 0)
         report_end_of_pack(shown, total);
-    return 1;
 }
 
-int test_status(uint32_t processed) {
+Status test_status(uint32_t processed) {
     if (pack_ended_early)
-        return 3;
+        return status_cut_short;
     if (entries_rejected == 0 && processed == pack_header.entry_count)
-        return 0;
+        return status_done;
     out_printf("\xFE Damaged pack: %lu bad filename(s); %lu file(s) read, %u in its header.\n",
                static_cast<unsigned long>(entries_rejected), static_cast<unsigned long>(processed),
                static_cast<unsigned>(pack_header.entry_count));
-    return 7;
+    return status_damaged;
 }

@@ -159,12 +159,6 @@ bool has_row(const std::vector<std::string>& rows, const std::string& row) {
     return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 
-const std::string square = "\u25A0";
-
-std::string right30(const std::string& path) {
-    return std::string(path.size() < 30 ? 30 - path.size() : 0, ' ') + path;
-}
-
 struct ConsoleFixture {
     std::string dir;  // holds test.mox and out/; the program runs here
     std::string dest;

@@ -13,18 +13,12 @@
 
 namespace {
 
-const std::string packed_by = "\xFE File packed by TESTER\r\n";
-
 std::string extracting(const std::string& shown) {
     return banner_text + packed_by + "\xFE Extracting to " + shown + "\r\n";
 }
 
 std::string processed(int n) {
     return "\xFE Tolvex: " + std::to_string(n) + " file(s) processed.\r\n";
-}
-
-std::string question(const std::string& shown) {
-    return "\r\r\n\xAD" "El fichero " + shown + " ya existe! \xA8" "Desea sobreescribirlo? (s/n) \r\r\n";
 }
 
 }  // namespace

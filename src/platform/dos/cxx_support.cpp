@@ -3,6 +3,7 @@
 // instantiated here once, and what the library calls where it would throw.
 #include <string>
 
+#include "finish.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -17,13 +18,13 @@ int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }  // NOLINT(bugpron
 // What the C++ library would throw: a program fault, not a state to go on
 // from. The library calls these by their names in std.
 namespace std {  // NOLINT(cert-dcl58-cpp)
-[[noreturn]] static void dos_fault() { plat_exit(255); }
+[[noreturn]] static void dos_fault() { plat_exit(status_fault); }
 void __throw_length_error(const char*) { dos_fault(); }
 void __throw_logic_error(const char*) { dos_fault(); }
 void __throw_out_of_range(const char*) { dos_fault(); }
 void __throw_out_of_range_fmt(const char*, ...) { dos_fault(); }
-void __throw_bad_alloc() { plat_exit(4); }
-void __throw_bad_array_new_length() { plat_exit(4); }
+void __throw_bad_alloc() { plat_exit(status_no_memory); }
+void __throw_bad_array_new_length() { plat_exit(status_no_memory); }
 }  // namespace std
 
 template class std::basic_string<char>;

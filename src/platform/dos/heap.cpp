@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "finish.h"
 #include "platform/platform.h"
 
 // The linker's marks around the heap.
@@ -65,7 +66,7 @@ static void heap_give(void* p) {
 void* operator new(size_t n) {
     void* p = heap_take(n);
     if (p == nullptr)
-        plat_exit(4);
+        plat_exit(status_no_memory);
     return p;
 }
 void* operator new[](size_t n) { return operator new(n); }
