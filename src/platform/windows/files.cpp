@@ -275,18 +275,20 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
     return c;
 }
 
-size_t plat_output_write(const uint8_t* p, size_t n) {
+size_t win_write_all(void* handle, const uint8_t* p, size_t n) {
     size_t done = 0;
-    while (output_handle != INVALID_HANDLE_VALUE && done < n) {
+    while (handle != INVALID_HANDLE_VALUE && done < n) {
         size_t left = n - done;
         DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
         DWORD wrote = 0;
-        if (!WriteFile(output_handle, p + done, want, &wrote, nullptr) || wrote == 0)
+        if (!WriteFile(handle, p + done, want, &wrote, nullptr) || wrote == 0)
             break;
         done += wrote;
     }
     return done;
 }
+
+size_t plat_output_write(const uint8_t* p, size_t n) { return win_write_all(output_handle, p, n); }
 
 bool plat_output_open() { return output_handle != INVALID_HANDLE_VALUE; }
 

@@ -142,18 +142,7 @@ bool plat_new_pack_begin(const std::string& path) {
     return false;
 }
 
-size_t plat_new_pack_write(const uint8_t* p, size_t n) {
-    size_t done = 0;
-    while (temp_handle != INVALID_HANDLE_VALUE && done < n) {
-        size_t left = n - done;
-        DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        DWORD wrote = 0;
-        if (!WriteFile(temp_handle, p + done, want, &wrote, nullptr) || wrote == 0)
-            break;
-        done += wrote;
-    }
-    return done;
-}
+size_t plat_new_pack_write(const uint8_t* p, size_t n) { return win_write_all(temp_handle, p, n); }
 
 bool plat_new_pack_commit(const std::string& path, bool replace) {
     HANDLE h = temp_handle;

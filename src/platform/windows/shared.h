@@ -1,6 +1,8 @@
 // What the Windows side of the platform shares between its files.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ std::vector<std::string> win_split_command_line(const wchar_t* line);
 
 // Whether the handle reads the open pack's file, under whatever name.
 bool win_is_the_pack(void* handle);
+
+// Writes all n bytes to the file's handle, or as many as it takes before it
+// refuses (files.cpp); the count written.
+size_t win_write_all(void* handle, const uint8_t* p, size_t n);
 
 // Whether a key event's control-key state holds Alt as Alt: AltGr (the
 // right Alt with Ctrl) is not.
