@@ -81,7 +81,11 @@ var tolvexWorker = (function () {
 
   // ---- Names that differ only in case are one name, as on the systems
   // whose file systems ignore case: each character folded on its own.
+  // ASCII names, the most, at once: each ASCII letter's capital is one
+  // character.
+  var asciiOnly = /^[\x00-\x7f]*$/;
   function folded(name) {
+    if (asciiOnly.test(name)) return name.toUpperCase();
     var out = '';
     for (var c of name) {
       var u = c.toUpperCase();
