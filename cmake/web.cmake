@@ -4,6 +4,8 @@
 
 # The separators of any system a file may land on (its name rules are every build's).
 target_sources(tolvex_core PRIVATE src/platform/portable_separators.cpp)
+# The CRC-32 of the zip's files.
+target_sources(tolvex_core PRIVATE src/platform/web/crc32.cpp)
 
 # The nibble swap as wasm vector operations.
 target_compile_options(tolvex_core PRIVATE -msimd128)

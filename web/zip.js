@@ -13,17 +13,28 @@ function zipDosTime(d) {
 
 // Little-endian fields of 2, 4 or 8 bytes, and byte strings, one after
 // another.
+// The bytes are set one by one: a DataView and BigInt for each field
+// cost more than the rest of a small file's way into the zip.
 function zipFields(list) {
   let n = 0;
-  for (const [size] of list) n += size;
+  for (let i = 0; i < list.length; i++) n += list[i][0];
   const out = new Uint8Array(n);
-  const view = new DataView(out.buffer);
   let at = 0;
-  for (const [size, value] of list) {
-    if (value instanceof Uint8Array) out.set(value, at);
-    else if (size === 2) view.setUint16(at, value, true);
-    else if (size === 4) view.setUint32(at, value, true);
-    else view.setBigUint64(at, BigInt(value), true);
+  for (let i = 0; i < list.length; i++) {
+    const size = list[i][0];
+    const value = list[i][1];
+    if (value instanceof Uint8Array) {
+      out.set(value, at);
+    } else {
+      // Sizes and offsets are below 2^53: the high half of 8 bytes by division.
+      let low = value % 0x100000000;
+      let high = size === 8 ? Math.floor(value / 0x100000000) : 0;
+      for (let k = 0; k < size; k++) {
+        out[at + k] = k < 4 ? low & 0xff : high & 0xff;
+        if (k < 4) low >>>= 8;
+        else high >>>= 8;
+      }
+    }
     at += size;
   }
   return out;

@@ -7,6 +7,8 @@
 
 #include <emscripten.h>
 
+#include "platform/web/crc32.h"
+
 EM_JS(int, web_pack_open, (const char* path), {
     return tolvexWorker.packOpen(UTF8ToString(path)) ? 1 : 0;
 });
@@ -38,10 +40,14 @@ EM_JS(int, web_zip_exists, (const char* name), {
 EM_JS(int, web_zip_create, (const char* name, int replace), {
     return tolvexWorker.zipCreate(UTF8ToString(name), replace !== 0);
 });
-EM_JS(int, web_zip_write, (const uint8_t* p, size_t n), { return tolvexWorker.zipWrite(p, n); });
+// The zip's file takes the bytes with its CRC-32 so far, theirs included.
+EM_JS(int, web_zip_write, (const uint8_t* p, size_t n, uint32_t crc), {
+    return tolvexWorker.zipWrite(p, n, crc >>> 0);
+});
 EM_JS(int, web_zip_close, (), { return tolvexWorker.zipClose() ? 1 : 0; });
 
 static bool output_is_open;
+static uint32_t zip_crc;  // of the bytes the zip's open file has taken
 
 bool plat_pack_open(const std::string& path) { return web_pack_open(path.c_str()) != 0; }
 
@@ -84,13 +90,20 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
                                    : web_create(name.c_str(), replace);
     PlatCreate c = static_cast<PlatCreate>(made);
     output_is_open = c == plat_created;
+    zip_crc = 0;
     return c;
 }
 
 size_t plat_output_write(const uint8_t* p, size_t n) {
     if (!output_is_open)
         return 0;
-    return static_cast<size_t>(web_into_zip() != 0 ? web_zip_write(p, n) : web_write(p, n));
+    if (web_into_zip() == 0)
+        return static_cast<size_t>(web_write(p, n));
+    uint32_t crc = web_crc32(zip_crc, p, n);
+    if (web_zip_write(p, n, crc) == 0)
+        return 0;
+    zip_crc = crc;
+    return n;
 }
 
 bool plat_output_open() { return output_is_open; }

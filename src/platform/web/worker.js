@@ -81,7 +81,11 @@ var tolvexWorker = (function () {
 
   // ---- Names that differ only in case are one name, as on the systems
   // whose file systems ignore case: each character folded on its own.
+  // ASCII names, the most, at once: each ASCII letter's capital is one
+  // character.
+  var asciiOnly = /^[\x00-\x7f]*$/;
   function folded(name) {
+    if (asciiOnly.test(name)) return name.toUpperCase();
     var out = '';
     for (var c of name) {
       var u = c.toUpperCase();
@@ -313,14 +317,14 @@ var tolvexWorker = (function () {
     return created;
   }
 
-  function zipWrite(p, n) {
-    var bytes = HEAPU8.subarray(p, p + n);
+  // crc: the file's CRC-32 with these bytes, which the program computes.
+  function zipWrite(p, n, crc) {
     try {
-      if (!zipPut(bytes)) return 0;
+      if (!zipPut(HEAPU8.subarray(p, p + n))) return 0;
     } catch (e) {
       return 0; // no memory left for it
     }
-    current.crc = crc32(current.crc, bytes);
+    current.crc = crc;
     current.size += n;
     return n;
   }
@@ -333,30 +337,6 @@ var tolvexWorker = (function () {
     else zipPatch(e.offset + 14, zipSizes(e));
     unpin();
     return true;
-  }
-
-  var crcTable = (function () {
-    var t = new Int32Array(256 * 8);
-    for (var i = 0; i < 256; i++) {
-      var c = i;
-      for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      t[i] = c;
-    }
-    for (var j = 256; j < t.length; j++) t[j] = (t[j - 256] >>> 8) ^ t[t[j - 256] & 0xff];
-    return t;
-  })();
-
-  // CRC-32 of zip files, eight bytes a step.
-  function crc32(crc, b) {
-    var c = ~crc, i = 0, n = b.length, t = crcTable;
-    for (; i + 8 <= n; i += 8) {
-      c ^= b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (b[i + 3] << 24);
-      c = t[1792 + (c & 0xff)] ^ t[1536 + ((c >>> 8) & 0xff)] ^ t[1280 + ((c >>> 16) & 0xff)] ^
-          t[1024 + (c >>> 24)] ^ t[768 + b[i + 4]] ^ t[512 + b[i + 5]] ^ t[256 + b[i + 6]] ^
-          t[b[i + 7]];
-    }
-    for (; i < n; i++) c = t[(c ^ b[i]) & 0xff] ^ (c >>> 8);
-    return ~c >>> 0;
   }
 
   // Where a place of the zip as written is in its final form.
