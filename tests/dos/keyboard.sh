@@ -53,14 +53,14 @@ keys_run() {
 #!/usr/bin/env bash
 set -u
 SDL_AUDIODRIVER=dummy dosbox -conf "$w/dosbox.conf" -noconsole -c "mount c $dir" -c "c:" -c "CLS" \\
-  -c "$command" -c "CALL EL.BAT ST" >/dev/null 2>&1 &
+  -c "$command" -c "CALL EL.BAT ST" >"$dir/dosbox.log" 2>&1 &
 pid=\$!
 win=
 for _ in \$(seq 50); do
   win=\$(xdotool search --class dosbox 2>/dev/null | tail -1) && [ -n "\$win" ] && break
   sleep 0.2
 done
-[ -n "\$win" ] || { echo "no DOSBox window" >&2; kill \$pid; exit 1; }
+[ -n "\$win" ] || { echo "no DOSBox window; DOSBox said:" >&2; cat "$dir/dosbox.log" >&2; kill \$pid 2>/dev/null; exit 3; }
 for _ in \$(seq 150); do [ -e "$dir/$ready" ] && break; sleep 0.2; done
 sleep 1
 for k in $*; do
@@ -77,7 +77,18 @@ EOS
   # xvfb-run -a takes the first free display from 99 up, and two of them
   # started at once (another checkout's tests on this machine) can both take
   # the same one: each run looks from a number of its own.
-  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 720x420x24" "$dir/run.sh"
+  # A DOSBox that shows no window at all (seen now and then on a loaded
+  # machine, its X server just started) is started once more, on another.
+  local tries=0 rc=0
+  while :; do
+    rc=0
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 720x420x24" "$dir/run.sh" || rc=$?
+    tries=$((tries + 1))
+    [ "$rc" = 3 ] && [ "$tries" -lt 3 ] || break
+    echo "no DOSBox window: trying again"
+    rm -f "$dir/ST.EL" "$dir/$ready"
+  done
+  return 0
 }
 
 echo "== the question, in DOSBox under Xvfb"
