@@ -76,6 +76,13 @@ uint64_t plat_pack_size();
 // or a device, which have no folder beside them.
 bool plat_pack_is_file();
 
+// The packs an operand names. Where the system's shell passes * and ?
+// through to the program (DOS, Windows), an operand whose last part holds
+// one stands for the files there whose names match it, in name order, each
+// with the operand's folder part before it; none when nothing matches.
+// Elsewhere, and for an operand without them, the operand itself.
+std::vector<std::string> plat_pack_operands(const std::string& operand);
+
 // ---- Memory
 
 // Asks the system to back n bytes at p, which start on the edge of a large
@@ -188,6 +195,16 @@ constexpr char plat_glyph_escape = 0x1B;
 void plat_log_stdout(const char* p, size_t n);
 
 void plat_channels_close();
+
+// ---- Data on standard output (-p, and the JSON listing)
+
+// From here on standard output carries bytes as they are: switched to
+// binary where the system has a text mode for it.
+void plat_stdout_binary();
+
+// Writes all n bytes to standard output; false when it refuses them (a
+// full disk, a closed pipe where that does not end the program).
+bool plat_stdout_data(const uint8_t* p, size_t n);
 
 // ---- The keyboard
 

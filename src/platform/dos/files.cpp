@@ -206,3 +206,7 @@ void plat_close_files() {
     (void)plat_output_close();
     plat_pack_close();
 }
+
+bool plat_stdout_data(const uint8_t* p, size_t n) {
+    return dos_write(1, reinterpret_cast<const char*>(p), n) == n;
+}

@@ -95,3 +95,5 @@ void plat_hold_folder(const std::string&) {}
 std::string plat_absolute_path(const std::string& dir) { return dir; }
 
 void plat_large_pages(void*, size_t) {}
+
+std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

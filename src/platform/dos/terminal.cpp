@@ -127,3 +127,5 @@ void dos_check_break() {
     bios_keyboard(&r);
     dos_end_by_break(r.ax == 0 ? 3 : 2);
 }
+
+void plat_stdout_binary() {}

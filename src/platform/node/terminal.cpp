@@ -152,3 +152,7 @@ int plat_read_key() {
     }
     return c;
 }
+
+void plat_stdout_binary() {}
+
+bool plat_stdout_data(const uint8_t* p, size_t n) { return n == 0 || node_write(1, p, n) == n; }

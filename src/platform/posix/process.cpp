@@ -74,3 +74,6 @@ void plat_large_pages(void* p, size_t n) {
     (void)n;
 #endif
 }
+
+// The shell has expanded any wildcard already.
+std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

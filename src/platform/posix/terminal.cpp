@@ -277,3 +277,7 @@ int plat_read_key() {
     return c;
 }
 
+
+void plat_stdout_binary() {}
+
+bool plat_stdout_data(const uint8_t* p, size_t n) { return posix_write_all(1, p, n) == n; }

@@ -32,3 +32,5 @@ void plat_exit(int status) {
 }
 
 void plat_die_of_signal(int sig) { plat_exit(128 + sig); }
+
+std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

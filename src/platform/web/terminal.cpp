@@ -46,3 +46,8 @@ int plat_read_key() { return web_read_key(); }
 
 // The keyboard is the page's, never in another mode.
 void plat_terminal_restore() {}
+
+// The page has no standard output.
+void plat_stdout_binary() {}
+
+bool plat_stdout_data(const uint8_t*, size_t) { return false; }

@@ -221,3 +221,17 @@ int plat_read_key() {
         return static_cast<uint16_t>(ch);
     }
 }
+
+void plat_stdout_binary() {}
+
+bool plat_stdout_data(const uint8_t* p, size_t n) {
+    while (n > 0) {
+        DWORD want = n > 0x10000 ? 0x10000 : static_cast<DWORD>(n);
+        DWORD wrote = 0;
+        if (!WriteFile(out_handle, p, want, &wrote, nullptr) || wrote == 0)
+            return false;
+        p += wrote;
+        n -= wrote;
+    }
+    return true;
+}
