@@ -8,6 +8,7 @@
 #include "pack/format.h"
 #include "pack/names.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "packwriter.h"
 
 TEST(SwapNibbles, ExchangesTheHalvesAndUndoesItself) {
@@ -223,6 +224,22 @@ TEST(Names, DisplayPathShowsCommandLineTextInCp437) {
     };
     for (auto c : cases)
         EXPECT_EQ(display_path(c.utf8), c.shown) << c.utf8;
+}
+
+// Every character written is read back whole, in the shortest form, from
+// bytes that hold nothing after it; cut short by a byte, it is none.
+TEST(Utf8, EveryCharacterComesBackFromItsOwnBytes) {
+    for (uint32_t c = 0; c <= 0x10FFFF; c++) {
+        char u[utf8_max];
+        size_t len = utf8_put(c, u);
+        ASSERT_EQ(len, c < 0x80 ? 1u : c < 0x800 ? 2u : c < 0x10000 ? 3u : 4u) << c;
+        uint32_t back = 0;
+        ASSERT_EQ(utf8_get(u, len, &back), len) << c;
+        ASSERT_EQ(back, c);
+        if (len > 1) {
+            ASSERT_EQ(utf8_get(u, len - 1, &back), 0u) << c;
+        }
+    }
 }
 
 TEST(Names, AFileNameShownAgainIsTheStoredByte) {
