@@ -1,6 +1,6 @@
 // Between UTF-8 and UTF-16, by hand: the system's conversions drop lone
 // surrogates, and so would lose names Windows allows.
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #include <cstdint>
 
