@@ -235,31 +235,31 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
 
 // With several packs, each has a heading, and a last line sums them up.
 static Status run_packs(const std::vector<std::string>& args) {
-    std::vector<std::string> packs;
-    for (size_t i = options.pack_arg; i < (options.many ? args.size() : options.pack_arg + 1);
-         i++) {
+    size_t end = options.many ? args.size() : options.pack_arg + 1;
+    bool several = end - options.pack_arg > 1;
+    Status worst = status_done;
+    unsigned long done = 0;
+    unsigned long failed = 0;
+    for (size_t i = options.pack_arg; i < end; i++) {
         std::vector<std::string> named = plat_pack_operands(args[i]);
         if (named.empty())
             named.push_back(args[i]);  // matches nothing: that pack can't be opened
-        packs.insert(packs.end(), named.begin(), named.end());
-    }
-    bool several = packs.size() > 1;
-    Status worst = status_done;
-    unsigned long failed = 0;
-    for (size_t k = 0; k < packs.size(); k++) {
-        if (several && k > 0)
-            out_text("\n", 1);
-        if (several)
-            out_printf("\xFE Pack %s\n", display_path(packs[k]).c_str());
-        Status s = run_pack(args, packs[k]);
-        if (s != status_done)
-            failed++;
-        if (s > worst)
-            worst = s;
+        several = several || named.size() > 1;
+        for (const std::string& pack : named) {
+            if (several && done > 0)
+                out_text("\n", 1);
+            if (several)
+                out_printf("\xFE Pack %s\n", display_path(pack).c_str());
+            Status s = run_pack(args, pack);
+            done++;
+            if (s != status_done)
+                failed++;
+            if (s > worst)
+                worst = s;
+        }
     }
     if (several)
-        out_printf("\n\xFE Tolvex: %lu pack(s), %lu with a problem.\n",
-                   static_cast<unsigned long>(packs.size()), failed);
+        out_printf("\n\xFE Tolvex: %lu pack(s), %lu with a problem.\n", done, failed);
     // Patterns that took nothing, said once for the whole run: a script
     // asking for some entries learns from the status that one is not there.
     std::vector<std::string> unmatched = unmatched_includes();

@@ -39,13 +39,19 @@ void sha256_add(Sha256* h, const uint8_t* p, size_t n) {
 }
 
 void sha256_end(Sha256* h, char hex[65]) {
-    uint64_t bits = h->length * 8;
+    // The length in bits, in two 32-bit halves: a 16-bit system has no
+    // 64-bit shift of its own.
+    uint32_t low = static_cast<uint32_t>(h->length) << 3;
+    uint32_t high = static_cast<uint32_t>(h->length >> 32) << 3 |
+                    static_cast<uint32_t>(h->length) >> 29;
     uint8_t tail[128] = {};
     memcpy(tail, h->block, h->fill);
     tail[h->fill] = 0x80;
     size_t len = h->fill < 56 ? 64 : 128;
-    for (int i = 0; i < 8; i++)
-        tail[len - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; i++) {
+        tail[len - 1 - i] = static_cast<uint8_t>(low >> (8 * i));
+        tail[len - 5 - i] = static_cast<uint8_t>(high >> (8 * i));
+    }
     plat_sha256_blocks(h->state, tail, len / 64);
     static const char digits[] = "0123456789abcdef";
     for (int i = 0; i < 32; i++) {
