@@ -14,16 +14,22 @@ target_compile_options(tolvex_core PRIVATE -msimd128)
 # (tolvex.wasm), which the page compiles once and gives to each run's
 # worker; the page calls main once per worker. The waits for a key and for
 # the folder's writes are plain calls for the C++ code (Asyncify).
-# Before the program, the pack's reader and the bridge of the platform's
-# calls (the page puts its folder and zip writers before those).
-set(TOLVEX_PACK_JS ${PROJECT_SOURCE_DIR}/src/platform/web/pack.js)
-set(TOLVEX_WORKER_JS ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
-set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS "${TOLVEX_PACK_JS};${TOLVEX_WORKER_JS}")
+# Before the program, in this order: the page's writers of a picked folder
+# and of the zip (web/), the pack's reader and the bridge of the platform's
+# calls (src/platform/web/).
+set(TOLVEX_WORKER_PARTS
+  ${PROJECT_SOURCE_DIR}/web/output.js ${PROJECT_SOURCE_DIR}/web/folder.js
+  ${PROJECT_SOURCE_DIR}/web/zip.js ${PROJECT_SOURCE_DIR}/src/platform/web/pack.js
+  ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
+set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS "${TOLVEX_WORKER_PARTS}")
 target_link_options(tolvex PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=worker -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1
-  "SHELL:--pre-js ${TOLVEX_PACK_JS}" "SHELL:--pre-js ${TOLVEX_WORKER_JS}")
+  -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1)
+# (each --pre-js whole: CMake would drop a repeated option)
+foreach(part ${TOLVEX_WORKER_PARTS})
+  target_link_options(tolvex PRIVATE "SHELL:--pre-js ${part}")
+endforeach()
 # Debian's emcc finds its JavaScript parser, a Debian package, only through
 # NODE_PATH when another Node.js runs it.
 if(EXISTS /usr/share/nodejs/acorn AND NOT "$ENV{NODE_PATH}" MATCHES "/usr/share/nodejs")
@@ -54,7 +60,7 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
   COMMAND ${TOLVEX_NODE_JS} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
           ${TOLVEX_PAGE_NPM}/node_modules ${PROJECT_BINARY_DIR}/tolvex.html
   DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_PAGE_JS}
-          ${TOLVEX_WEB}/style.css ${TOLVEX_WEB}/output.js ${TOLVEX_WEB}/folder.js ${TOLVEX_WEB}/zip.js
+          ${TOLVEX_WEB}/style.css
           ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   COMMENT "The page, build-web/tolvex.html")
 add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)

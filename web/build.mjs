@@ -1,7 +1,8 @@
 // Makes the one self-contained page: the styles, xterm.js (as a text the
-// page loads apart), the worker's script (the folder's and the zip's
-// writers, then the program with its platform's side), the program's module
-// (its .wasm beside WORKER_JS) and the page's script, all inlined.
+// page loads apart), the worker's script (the program with the folder's and
+// the zip's writers and its platform's side before it, cmake/web.cmake),
+// the program's module (its .wasm beside WORKER_JS) and the page's script,
+// all inlined.
 //   node web/build.mjs WORKER_JS NODE_MODULES OUT_HTML
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,9 +16,6 @@ if (!out) {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const read = (p) => fs.readFileSync(p, 'utf8');
 
-// The worker's script begins with these, which its run's platform calls
-// use (src/platform/web/worker.js).
-const workerParts = ['output.js', 'folder.js', 'zip.js'];
 // The page's script, in this order: the parts share their top-level names,
 // and the last one starts the page.
 const pageParts = ['screen.js', 'transcript.js', 'workers.js', 'where.js', 'run.js', 'start.js'];
@@ -29,7 +27,7 @@ const parts = {
   '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
   '/*XTERM_JS*/': JSON.stringify(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')).replace(/</g, '\\u003c'),
-  '/*WORKER_SOURCE*/': JSON.stringify([...workerParts.map((f) => read(path.join(here, f))), read(workerJs)].join('\n')).replace(/</g, '\\u003c'),
+  '/*WORKER_SOURCE*/': JSON.stringify(read(workerJs)).replace(/</g, '\\u003c'),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
 };

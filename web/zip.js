@@ -296,10 +296,12 @@ const zipWriter = (() => {
     return true;
   }
 
-  // Where a place of the zip as written is in its final form.
+  // Where a place of the zip as written is in its final form. (No
+  // destructuring in a loop's head here: emcc's minifier, which takes this
+  // file before the program, drops it.)
   function finalPlace(x) {
     let d = 0;
-    for (const [at, end, bytes] of edits) if (end <= x) d += bytes.length - (end - at);
+    for (const e of edits) if (e[1] <= x) d += e[2].length - (e[1] - e[0]);
     return x + d;
   }
 
@@ -309,9 +311,9 @@ const zipWriter = (() => {
     const sorted = edits.slice().sort((a, b) => a[0] - b[0]);
     const pieces = [];
     let from = 0;
-    for (const [at, end, bytes] of sorted) {
-      pieces.push([from, at], bytes);
-      from = end;
+    for (const e of sorted) {
+      pieces.push([from, e[0]], e[2]);
+      from = e[1];
     }
     pieces.push([from, zipAt]);
     return pieces;

@@ -1,14 +1,14 @@
 // The worker's side of the web edition's platform: the bridge between the
 // program's platform calls (files.cpp, terminal.cpp, process.cpp) and the
-// page, put before the compiled program, after pack.js, and after the
-// page's web/output.js, web/folder.js and web/zip.js. The page compiles the
-// module once and starts one worker for each run: it posts {type: 'module',
-// module: WebAssembly.Module}, hears 'ready' once the program's records
-// are set up, and posts {type: 'run', pack: File, dest, folder:
-// FileSystemDirectoryHandle or null, stage: a file name for the zip in the
-// page's own file system}; the worker posts back what the screen shows, the
-// question's start and end, and at the end the status, the zip, the first
-// files made and the log.
+// page, put before the compiled program, after pack.js and the page's
+// web/output.js, web/folder.js and web/zip.js (cmake/web.cmake). The page
+// compiles the module once and starts one worker for each run: it posts
+// {type: 'module', module: WebAssembly.Module}, hears 'ready' once the
+// program's records are set up, and posts {type: 'run', pack: File, dest,
+// folder: FileSystemDirectoryHandle or null, stage: a file name for the
+// zip in the page's own file system}; the worker posts back what the
+// screen shows, the question's start and end, and at the end the status,
+// the zip, the first files made and the log.
 /* global Module, HEAPU8, packReader, folderWriter, zipWriter */
 
 const tolvexWorker = (() => {
