@@ -302,11 +302,14 @@ TEST(Sha256, PublishedDigestsWhateverThePieces) {
         {std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (auto& c : cases)
+    for (auto& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{65},
-                             size_t{1000}, size_t{1} << 20})
-            if (piece <= 65 || c.data.size() > 100)
+                             size_t{1000}, size_t{1} << 20}) {
+            if (piece <= 65 || c.data.size() > 100) {
                 EXPECT_EQ(sha256_of(c.data, piece), c.digest) << c.data.size() << " in " << piece;
+            }
+        }
+    }
 }
 
 // -i and -x: which stored names a pattern takes.
