@@ -12,7 +12,11 @@
 // the page: where it stages a zip, once that is set up). Runs alternate
 // between the tools, each in a page of its own; medians of each column.
 // The Linux program's time is given beside.
-//   node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS
+//   node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS [OPTION...]
+// Options: --also NAME=PAGE times another build of the page beside this one
+// (say, the one before a change), in the same rounds; --only W1,W2 keeps
+// the workloads so named (sample, floppy, 64, 256, many); --browser KIND
+// keeps one browser (chromium or firefox).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -22,10 +26,23 @@ import { fileURLToPath } from 'node:url';
 import * as t from '../web/tests/browser.mjs';
 import { browserProcesses, largestGrowth, resetPeaks } from '../web/tests/memory.mjs';
 
-const [page, tolvex, genpack, scratchDir, sizeMib, runsArg] = process.argv.slice(2);
+const [page, tolvex, genpack, scratchDir, sizeMib, runsArg, ...options] = process.argv.slice(2);
 if (!runsArg) {
-  console.error('usage: node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS');
+  console.error('usage: node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS [--also NAME=PAGE] [--only W,...] [--browser KIND]');
   process.exit(2);
+}
+const pages = { 'tolvex page': page }; // tool -> its tolvex.html
+let only = null;
+let kinds = ['chromium', 'firefox'];
+for (let i = 0; i < options.length; i += 2) {
+  const [opt, value] = [options[i], options[i + 1] ?? ''];
+  if (opt === '--also' && value.includes('=')) pages[value.slice(0, value.indexOf('='))] = value.slice(value.indexOf('=') + 1);
+  else if (opt === '--only') only = value.split(',');
+  else if (opt === '--browser') kinds = [value];
+  else {
+    console.error(`bench/browser.mjs: unknown option ${opt} ${value}`);
+    process.exit(2);
+  }
 }
 const big = Number(sizeMib);
 const runs = Number(runsArg);
@@ -43,7 +60,7 @@ const workloads = [
   { name: `${big / 4} MiB`, count: 1, size: (big / 4) * 2 ** 20 },
   { name: `${big} MiB`, count: 1, size: big * 2 ** 20 },
   { name: quick ? '300 x 1 KiB' : '10,000 x 1 KiB', count: quick ? 300 : 10000, size: 1024 },
-];
+].filter((w, i) => only === null || only.includes(['sample', 'floppy', String(big / 4), String(big), 'many'][i]));
 function run(cmd, args, opts = {}) {
   const r = spawnSync(cmd, args, { encoding: 'utf8', ...opts });
   if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${r.stderr}`);
@@ -136,7 +153,7 @@ const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x').pathname;
   let body = null;
   let type = 'text/html';
-  if (url === '/tolvex.html') body = fs.readFileSync(page);
+  if (url.startsWith('/page/')) body = fs.readFileSync(pages[decodeURIComponent(url.slice(6))]);
   else if (url.startsWith('/peer/')) body = peerPage(peers[decodeURIComponent(url.slice(6))]?.script ?? '');
   else if (url.startsWith('/node_modules/')) {
     const file = path.join(modules, path.normalize(decodeURIComponent(url.slice(14))));
@@ -171,8 +188,8 @@ function native(w) {
 async function inBrowser(b, tool, w) {
   const tab = await b.browser.newPage();
   try {
-    const ours = tool === 'tolvex page';
-    await tab.goto(ours ? `${origin}/tolvex.html` : `${origin}/peer/${encodeURIComponent(tool)}`);
+    const ours = tool in pages;
+    await tab.goto(`${origin}/${ours ? 'page' : 'peer'}/${encodeURIComponent(tool)}`);
     await tab.waitForFunction(ours ? () => document.body.dataset.ready !== undefined : () => window.ready !== undefined,
       { polling: 10, timeout: 60000 });
     const startup = await tab.evaluate(ours ? () => Number(document.body.dataset.ready) * 1000 : () => window.ready);
@@ -218,9 +235,9 @@ async function inBrowser(b, tool, w) {
   }
 }
 
-const tools = ['tolvex page', ...Object.keys(peers)];
+const tools = [...Object.keys(pages), ...Object.keys(peers)];
 const median = (xs) => [...xs].sort((a, c) => a - c)[Math.floor((xs.length - 1) / 2)];
-for (const kind of ['chromium', 'firefox']) {
+for (const kind of kinds) {
   process.env.TMPDIR = dir; // the profile, and the page's own files, beside the workloads
   const b = await t.launch(kind);
   const version = await b.browser.version();
