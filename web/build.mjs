@@ -1,5 +1,5 @@
 // Makes the one self-contained page: the styles, xterm.js (as a text the
-// page loads apart), the worker's script (the program with the folder's and
+// page loads apart), the worker's script (a text too) (the program with the folder's and
 // the zip's writers and its platform's side before it, cmake/web.cmake),
 // the program's module (its .wasm beside WORKER_JS) and the page's script,
 // all inlined.
@@ -20,14 +20,24 @@ const read = (p) => fs.readFileSync(p, 'utf8');
 // and the last one starts the page.
 const pageParts = ['screen.js', 'transcript.js', 'workers.js', 'where.js', 'run.js', 'start.js'];
 
-// Inside a script element nothing may close it.
+// Inside a script element nothing may close it. The scripts kept as text
+// (the worker's, the screen's) can't be escaped without changing them, so
+// they must hold neither that nor the start of a comment, which changes how
+// the rest of the element is read.
 const inScript = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
+const asText = (name, js) => {
+  if (/<\/script|<!--/i.test(js)) {
+    console.error(`build.mjs: ${name} holds "</script" or "<!--", which would end or change its element`);
+    process.exit(1);
+  }
+  return js;
+};
 const xterm = path.join(modules, '@xterm', 'xterm');
 const parts = {
   '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
-  '/*XTERM_JS*/': JSON.stringify(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')).replace(/</g, '\\u003c'),
-  '/*WORKER_SOURCE*/': JSON.stringify(read(workerJs)).replace(/</g, '\\u003c'),
+  '/*XTERM_JS*/': asText('xterm.js', read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
+  '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
 };

@@ -6,7 +6,7 @@
 // which web/build.mjs joins into one in this order, sharing their top-level
 // names: screen.js, transcript.js, workers.js, where.js, run.js and
 // start.js, which starts the page.
-/* global Terminal, tolvexScreenSource */
+/* global Terminal */
 
 const $ = (id) => document.getElementById(id);
 
@@ -107,12 +107,17 @@ const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
 // The screen's script, once the page can take a pack (or after half a
 // second at the latest), compiled away from the page's thread where the
-// browser can.
+// browser can. Its text is the page's last element: the page may be ready
+// before the parser has read it.
 let screenScript = null;
 function loadScreen() {
   if (screenScript !== null) return;
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', loadScreen, { once: true });
+    return;
+  }
   screenScript = document.createElement('script');
-  screenScript.src = URL.createObjectURL(new Blob([tolvexScreenSource], { type: 'text/javascript' }));
+  screenScript.src = URL.createObjectURL(new Blob([pageText('screen-source')], { type: 'text/javascript' }));
   screenScript.onload = openScreen;
   document.body.append(screenScript);
 }

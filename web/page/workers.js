@@ -1,12 +1,25 @@
-/* global tolvexWorkerSource, tolvexWasm */
-
 // ---- The module, compiled once for the page; each run's worker gets it
 // and instantiates it with fresh memory. One worker waits ready for the
-// next pack.
-const workerUrl = URL.createObjectURL(new Blob([tolvexWorkerSource], { type: 'text/javascript' }));
-const compiled = fetch(`data:application/wasm;base64,${tolvexWasm}`)
-  .then((r) => r.arrayBuffer())
-  .then((b) => WebAssembly.compile(b));
+// next pack. Both come as text in the page (build.mjs), taken out once
+// read: the module as base64, decoded here in one step where the browser
+// can.
+function pageText(id) {
+  const element = $(id);
+  const text = element.textContent;
+  element.remove();
+  return text;
+}
+
+function fromBase64(text) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+  const bytes = atob(text);
+  const out = new Uint8Array(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes.charCodeAt(i);
+  return out;
+}
+
+const workerUrl = URL.createObjectURL(new Blob([pageText('worker-source')], { type: 'text/javascript' }));
+const compiled = WebAssembly.compile(fromBase64(pageText('program')));
 
 function startWorker() {
   const w = new Worker(workerUrl);
