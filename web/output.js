@@ -1,8 +1,11 @@
 // What the folder and the zip a run writes into share, in the run's worker
 // (web/folder.js, web/zip.js): the values of the program's PlatCreate, and
-// names folded for case.
+// names folded for case, and how many files the page lists.
 
 const outputCreate = { created: 0, notCreated: 1, isThePack: 2, inTheWay: 3 };
+
+// The page lists this many of the files made, and counts the rest.
+const outputListed = 300;
 
 // Names that differ only in case are one name, as on the systems whose file
 // systems ignore case: each character folded on its own. ASCII names, the

@@ -117,7 +117,7 @@ function zipDirectory(entries, dirStart, when) {
 // size); elsewhere it is the run's buffers, chunks of chunkSize bytes, each
 // made a Blob once full. A header's CRC-32 and sizes are filled in when
 // its file is closed, so its chunk stays a buffer till then.
-/* global outputCreate, outputFolded */
+/* global outputCreate, outputFolded, outputListed */
 
 const zipWriter = (() => {
   let when = null;
@@ -129,6 +129,39 @@ const zipWriter = (() => {
   // dropped, a header widened for a file of 4 GiB. [at, end, bytes].
   const edits = [];
   const encoder = new TextEncoder();
+
+  // The bytes of the small files among the first the page lists, kept
+  // for their links: an address of the bytes themselves costs far less
+  // than a slice of the zip and its address.
+  const keptMost = 64 << 10; // a file
+  const keptAll = 4 << 20; // all of them
+  let keptNow = 0;
+
+  function unkeep(e) {
+    if (e.kept === null) return;
+    for (const b of e.kept) keptNow -= b.length;
+    e.kept = null;
+  }
+
+  function dataAddress(pieces) {
+    let n = 0;
+    for (const b of pieces) n += b.length;
+    const bytes = new Uint8Array(n);
+    let at = 0;
+    for (const b of pieces) {
+      bytes.set(b, at);
+      at += b.length;
+    }
+    let text;
+    if (typeof bytes.toBase64 === 'function') {
+      text = bytes.toBase64();
+    } else {
+      let binary = '';
+      for (let i = 0; i < n; i += 0x2000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x2000));
+      text = btoa(binary);
+    }
+    return `data:application/octet-stream;base64,${text}`;
+  }
 
   const chunkSize = 8 << 20;
   const chunks = []; // Uint8Array, or Blob once full
@@ -251,8 +284,9 @@ const zipWriter = (() => {
     const there = byName.get(key);
     if (there && !replace) return outputCreate.inTheWay;
     const shown = there ? there.name : name;
-    const e = { name: shown, utf8: encoder.encode(shown), offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0 };
+    const e = { name: shown, utf8: encoder.encode(shown), offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null };
     if (there) {
+      unkeep(there);
       // A replaced file keeps its place; its bytes go.
       edits.push([there.offset, there.end, new Uint8Array(0)]);
       e.index = there.index;
@@ -261,6 +295,7 @@ const zipWriter = (() => {
       e.index = entries.length;
       entries.push(e);
     }
+    if (e.index < outputListed) e.kept = [];
     byName.set(key, e);
     pinned = Math.floor(zipAt / chunkSize);
     try {
@@ -283,6 +318,14 @@ const zipWriter = (() => {
     }
     current.crc = crc;
     current.size += bytes.length;
+    if (current.kept !== null) {
+      if (current.size <= keptMost && keptNow + bytes.length <= keptAll) {
+        current.kept.push(bytes.slice());
+        keptNow += bytes.length;
+      } else {
+        unkeep(current);
+      }
+    }
     return bytes.length;
   }
 
@@ -364,7 +407,8 @@ const zipWriter = (() => {
       if (!flushPending()) throw new Error('the disk is full');
       if (edits.length > 0) await restage();
       staged.access.write(directory, { at: sizeNow });
-      staged.access.flush();
+      // Closed without a flush: the zip is read back at once, by this
+      // browser, and a flush waits for every byte to reach the disk.
       staged.access.close();
       return staged.handle.getFile();
     }
@@ -388,11 +432,14 @@ const zipWriter = (() => {
   }
 
   // How many files the zip holds, and the first of them, at most `most`,
-  // each with where its data is in the zip (after finish).
+  // each with where its data is in the zip (after finish), and for a small
+  // one a data: address of its bytes.
   function files(most) {
     const list = [];
-    for (let i = 0; i < entries.length && i < most; i++)
-      list.push({ name: entries[i].name, size: entries[i].size, at: entries[i].dataAt });
+    for (let i = 0; i < entries.length && i < most; i++) {
+      const e = entries[i];
+      list.push({ name: e.name, size: e.size, at: e.dataAt, href: e.kept !== null ? dataAddress(e.kept) : null });
+    }
     return { count: entries.length, list };
   }
 

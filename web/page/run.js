@@ -8,13 +8,19 @@ function setState(state) {
   document.body.dataset.state = state;
 }
 
+// A count with a comma between thousands, as toLocaleString('en') gives
+// it: that one's first call costs Chromium 20 ms.
+function thousands(n) {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
 function sizeText(n) {
-  return n === 1 ? '1 byte' : `${n.toLocaleString('en')} bytes`;
+  return n === 1 ? '1 byte' : `${thousands(n)} bytes`;
 }
 
 function filesText(n) {
   if (n === 0) return 'no file';
-  return n === 1 ? '1 file' : `${n.toLocaleString('en')} files`;
+  return n === 1 ? '1 file' : `${thousands(n)} files`;
 }
 
 function item(text) {
@@ -115,14 +121,17 @@ async function finished(m, name, dest, w) {
   if (folder === null && m.zip !== null)
     link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
   // The files made, the first few hundred, each with its own download
-  // where it is in a zip: a slice of the zip, made a few dozen at a time
-  // so that the page stays responsive.
+  // where it is in a zip: a small one's bytes in its address, which the
+  // worker made; a larger one's a slice of the zip, made a few dozen at a
+  // time so that the page stays responsive (each slice and its address
+  // cost Chromium most of a millisecond).
   const anchors = [];
   for (const f of m.list) {
     const a = link(f.name, null, f.name);
     a.after(` (${sizeText(f.size)})`);
-    if (folder === null) anchors.push([a, f]);
-    else a.replaceWith(f.name);
+    if (folder !== null) a.replaceWith(f.name);
+    else if (f.href) a.href = f.href;
+    else anchors.push([a, f]);
   }
   if (m.count > m.list.length)
     item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);

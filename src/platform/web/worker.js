@@ -9,7 +9,7 @@
 // zip in the page's own file system}; the worker posts back what the
 // screen shows, the question's start and end, and at the end the status,
 // the zip, the first files made and the log.
-/* global Module, HEAPU8, packReader, folderWriter, zipWriter */
+/* global Module, HEAPU8, packReader, folderWriter, zipWriter, outputListed */
 
 const tolvexWorker = (() => {
   let intoFolder = false;
@@ -78,16 +78,13 @@ const tolvexWorker = (() => {
 
   // ---- The run's start and end.
 
-  // The page lists this many of the files made, and counts the rest.
-  const listed = 300;
-
   async function end(status) {
     send();
     let zip = null;
     let made;
     try {
       if (!intoFolder) zip = await zipWriter.finish();
-      made = intoFolder ? folderWriter.files(listed) : zipWriter.files(listed);
+      made = intoFolder ? folderWriter.files(outputListed) : zipWriter.files(outputListed);
     } catch (e) {
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
