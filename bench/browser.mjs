@@ -195,7 +195,9 @@ async function inBrowser(b, tool, w) {
     const startup = await tab.evaluate(ours ? () => Number(document.body.dataset.ready) * 1000 : () => window.ready);
     // The page's clock, from the file given (before the page's own handler
     // hears it) to the end's links all made: the log's, the last one made,
-    // there, and every link with its address.
+    // there, and every link with its address (its attribute: the address
+    // itself, read back, costs Firefox 40 ms for a floppy's data:
+    // addresses, a cost of the clock and not of the page).
     if (ours) {
       await tab.evaluate(() => {
         window.addEventListener('change', () => {
@@ -204,7 +206,7 @@ async function inBrowser(b, tool, w) {
         const links = document.getElementById('links');
         const made = () => {
           const as = [...links.querySelectorAll('a')];
-          return as.length > 0 && as.at(-1).download.endsWith('.log') && as.every((a) => a.href !== '');
+          return as.length > 0 && as.at(-1).download.endsWith('.log') && as.every((a) => a.hasAttribute('href'));
         };
         new MutationObserver((_, o) => {
           if (window.givenAt === undefined || !made()) return;

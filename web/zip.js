@@ -12,32 +12,35 @@ function zipDosTime(d) {
   };
 }
 
-// Little-endian fields of 2, 4 or 8 bytes, and byte strings, one after
-// another.
-// The bytes are set one by one: a DataView and BigInt for each field
-// cost more than the rest of a small file's way into the zip.
+// A little-endian field of 2, 4 or 8 bytes, or a byte string, into out
+// at a place; the place after it. The bytes are set one by one: a
+// DataView and BigInt for each field cost more than the rest of a small
+// file's way into the zip.
+function zipField(out, at, size, value) {
+  if (value instanceof Uint8Array) {
+    out.set(value, at);
+    return at + value.length;
+  }
+  // Sizes and offsets are below 2^53: the high half of 8 bytes by division.
+  let low = value % 0x100000000;
+  let high = size === 8 ? Math.floor(value / 0x100000000) : 0;
+  for (let k = 0; k < size; k++) {
+    out[at + k] = k < 4 ? low & 0xff : high & 0xff;
+    if (k < 4) low >>>= 8;
+    else high >>>= 8;
+  }
+  return at + size;
+}
+
+// Fields [size, value] one after another, for the records made once a
+// zip. Those of every file are put with zipField straight: a list for
+// each costs 10,000 small files more than their CRC-32.
 function zipFields(list) {
   let n = 0;
   for (let i = 0; i < list.length; i++) n += list[i][0];
   const out = new Uint8Array(n);
   let at = 0;
-  for (let i = 0; i < list.length; i++) {
-    const size = list[i][0];
-    const value = list[i][1];
-    if (value instanceof Uint8Array) {
-      out.set(value, at);
-    } else {
-      // Sizes and offsets are below 2^53: the high half of 8 bytes by division.
-      let low = value % 0x100000000;
-      let high = size === 8 ? Math.floor(value / 0x100000000) : 0;
-      for (let k = 0; k < size; k++) {
-        out[at + k] = k < 4 ? low & 0xff : high & 0xff;
-        if (k < 4) low >>>= 8;
-        else high >>>= 8;
-      }
-    }
-    at += size;
-  }
+  for (let i = 0; i < list.length; i++) at = zipField(out, at, list[i][0], list[i][1]);
   return out;
 }
 
@@ -49,44 +52,86 @@ const zipMax32 = 0xffffffff;
 // needs a wider one, with the ZIP64 field.
 function zipLocalHeader(e, when) {
   const big = e.size >= zipMax32;
-  return zipFields([
-    [4, 0x04034b50], [2, big ? 45 : 20], [2, 0x0800], [2, 0], [2, when.time], [2, when.date],
-    [4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size],
-    [2, e.utf8.length], [2, big ? 20 : 0], [e.utf8.length, e.utf8],
-    ...(big ? [[2, 1], [2, 16], [8, e.size], [8, e.size]] : []),
-  ]);
+  const out = new Uint8Array(30 + e.utf8.length + (big ? 20 : 0));
+  let at = zipField(out, 0, 4, 0x04034b50);
+  at = zipField(out, at, 2, big ? 45 : 20);
+  at = zipField(out, at, 2, 0x0800);
+  at = zipField(out, at, 2, 0);
+  at = zipField(out, at, 2, when.time);
+  at = zipField(out, at, 2, when.date);
+  at = zipSizesAt(out, at, e);
+  at = zipField(out, at, 2, e.utf8.length);
+  at = zipField(out, at, 2, big ? 20 : 0);
+  at = zipField(out, at, e.utf8.length, e.utf8);
+  if (big) {
+    at = zipField(out, at, 2, 1);
+    at = zipField(out, at, 2, 16);
+    at = zipField(out, at, 8, e.size);
+    zipField(out, at, 8, e.size);
+  }
+  return out;
 }
 
-// The CRC-32 and the two sizes of a local header, at its byte 14.
-function zipSizes(e) {
+// The CRC-32 and the two sizes of a local header (at its byte 14), into
+// out at a place; the place after them.
+function zipSizesAt(out, at, e) {
   const big = e.size >= zipMax32;
-  return zipFields([[4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size]]);
+  at = zipField(out, at, 4, e.crc);
+  at = zipField(out, at, 4, big ? zipMax32 : e.size);
+  return zipField(out, at, 4, big ? zipMax32 : e.size);
+}
+
+function zipSizes(e) {
+  const out = new Uint8Array(12);
+  zipSizesAt(out, 0, e);
+  return out;
 }
 
 // The central directory and the end records, for the entries
 // [{utf8, size, crc, offset}] in their order, the directory starting at
 // dirStart.
 function zipDirectory(entries, dirStart, when) {
-  const central = [];
+  // The ZIP64 field holds just the values too large for their own place:
+  // both sizes, then the offset.
+  const wideOf = (e) => (e.size >= zipMax32 ? 16 : 0) + (e.offset >= zipMax32 ? 8 : 0);
   let dirSize = 0;
+  for (const e of entries) {
+    const wide = wideOf(e);
+    dirSize += 46 + e.utf8.length + (wide > 0 ? 4 + wide : 0);
+  }
+  const files = new Uint8Array(dirSize);
+  let at = 0;
   for (const e of entries) {
     const big = e.size >= zipMax32;
     const far = e.offset >= zipMax32;
-    // The ZIP64 field holds just the values too large for their own place,
-    // in this order.
-    const wide = [];
-    if (big) wide.push([8, e.size], [8, e.size]);
-    if (far) wide.push([8, e.offset]);
-    const extra = wide.length > 0 ? [[2, 1], [2, wide.length * 8], ...wide] : [];
-    const c = zipFields([
-      [4, 0x02014b50], [2, 0x0300 | 45], [2, big || far ? 45 : 20], [2, 0x0800], [2, 0],
-      [2, when.time], [2, when.date], [4, e.crc], [4, big ? zipMax32 : e.size], [4, big ? zipMax32 : e.size],
-      [2, e.utf8.length], [2, wide.length > 0 ? 4 + wide.length * 8 : 0], [2, 0], [2, 0], [2, 0],
-      [4, 0o100644 * 0x10000], [4, far ? zipMax32 : e.offset], [e.utf8.length, e.utf8], ...extra,
-    ]);
-    central.push(c);
-    dirSize += c.length;
+    const wide = wideOf(e);
+    at = zipField(files, at, 4, 0x02014b50);
+    at = zipField(files, at, 2, 0x0300 | 45);
+    at = zipField(files, at, 2, big || far ? 45 : 20);
+    at = zipField(files, at, 2, 0x0800);
+    at = zipField(files, at, 2, 0);
+    at = zipField(files, at, 2, when.time);
+    at = zipField(files, at, 2, when.date);
+    at = zipSizesAt(files, at, e);
+    at = zipField(files, at, 2, e.utf8.length);
+    at = zipField(files, at, 2, wide > 0 ? 4 + wide : 0);
+    at = zipField(files, at, 2, 0);
+    at = zipField(files, at, 2, 0);
+    at = zipField(files, at, 2, 0);
+    at = zipField(files, at, 4, 0o100644 * 0x10000);
+    at = zipField(files, at, 4, far ? zipMax32 : e.offset);
+    at = zipField(files, at, e.utf8.length, e.utf8);
+    if (wide > 0) {
+      at = zipField(files, at, 2, 1);
+      at = zipField(files, at, 2, wide);
+      if (big) {
+        at = zipField(files, at, 8, e.size);
+        at = zipField(files, at, 8, e.size);
+      }
+      if (far) at = zipField(files, at, 8, e.offset);
+    }
   }
+  const central = [files];
   const count = entries.length;
   if (count >= 0xffff || dirStart >= zipMax32 || dirSize >= zipMax32) {
     central.push(zipFields([
@@ -102,7 +147,7 @@ function zipDirectory(entries, dirStart, when) {
   let n = 0;
   for (const c of central) n += c.length;
   const out = new Uint8Array(n);
-  let at = 0;
+  at = 0;
   for (const c of central) {
     out.set(c, at);
     at += c.length;
@@ -128,7 +173,6 @@ const zipWriter = (() => {
   // What the zip's final form changes: the bytes of a file made again
   // dropped, a header widened for a file of 4 GiB. [at, end, bytes].
   const edits = [];
-  const encoder = new TextEncoder();
 
   // The bytes of the small files among the first the page lists, kept
   // for their links: an address of the bytes themselves costs far less
@@ -279,12 +323,13 @@ const zipWriter = (() => {
     return byName.has(outputFolded(name));
   }
 
-  function create(name, replace) {
+  // utf8: the name's bytes, which the zip keeps, where a file is made.
+  function create(name, utf8, replace) {
     const key = outputFolded(name);
     const there = byName.get(key);
     if (there && !replace) return outputCreate.inTheWay;
     const shown = there ? there.name : name;
-    const e = { name: shown, utf8: encoder.encode(shown), offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null };
+    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null };
     if (there) {
       unkeep(there);
       // A replaced file keeps its place; its bytes go.

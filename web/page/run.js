@@ -105,19 +105,14 @@ function endSentence(status, n) {
 
 const pause = () => new Promise((r) => setTimeout(r, 0));
 
+// The links come first, then the transcript's last lines and the end in
+// words, and the next run's worker last: each of those waits for the page's
+// thread, and a person waits for the links.
 async function finished(m, name, dest, w) {
   w.terminate();
   worker = null;
-  spare ??= startWorker();
   answerable(false);
-  // Whatever is left of the transcript, the last line even unended.
-  if (heard.partial.trim() !== '') hearText('\n');
-  sayHeard();
   const seconds = (performance.now() - startedAt) / 1000;
-  // The end is said once, by the status region it is shown in.
-  $('status').textContent = endSentence(m.status, m.count);
-  $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
-  document.body.dataset.status = String(m.status);
   if (folder === null && m.zip !== null)
     link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
   // The files made, the first few hundred, each with its own download
@@ -136,6 +131,13 @@ async function finished(m, name, dest, w) {
   if (m.count > m.list.length)
     item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
   link(`${name}.log`, m.log, `${name}.log`).after(' (what the program wrote to standard output)');
+  // Whatever is left of the transcript, the last line even unended.
+  if (heard.partial.trim() !== '') hearText('\n');
+  sayHeard();
+  // The end is said once, by the status region it is shown in.
+  $('status').textContent = endSentence(m.status, m.count);
+  $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
+  document.body.dataset.status = String(m.status);
   for (let i = 0; i < anchors.length; i++) {
     if (i % 50 === 49) await pause();
     if (worker !== null || urls.length === 0) return; // another run began meanwhile
@@ -147,6 +149,7 @@ async function finished(m, name, dest, w) {
   document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
   // The focus to the zip (or the log, where there is no zip).
   $('links').querySelector('a').focus();
+  spare ??= startWorker();
   // Ended once the screen shows everything and the transcript has it.
   afterHeard(() => afterDrawn(() => setState('ended')));
 }

@@ -37,8 +37,9 @@ EM_ASYNC_JS(int, web_folder_close, (), { return (await tolvexWorker.folderClose(
 EM_JS(int, web_zip_exists, (const char* name), {
     return tolvexWorker.zipExists(UTF8ToString(name)) ? 1 : 0;
 });
-EM_JS(int, web_zip_create, (const char* name, int replace), {
-    return tolvexWorker.zipCreate(UTF8ToString(name), replace !== 0);
+// The name as its UTF-8 bytes, which the zip keeps as they are.
+EM_JS(int, web_zip_create, (const char* name, size_t n, int replace), {
+    return tolvexWorker.zipCreate(name, n, replace !== 0);
 });
 // The zip's file takes the bytes with its CRC-32 so far, theirs included.
 EM_JS(int, web_zip_write, (const uint8_t* p, size_t n, uint32_t crc), {
@@ -88,7 +89,7 @@ bool plat_exists(const std::string& path) {
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {
     std::string name = name_in_folder(path);
-    int made = web_into_zip() != 0 ? web_zip_create(name.c_str(), replace)
+    int made = web_into_zip() != 0 ? web_zip_create(name.data(), name.size(), replace)
                                    : web_folder_create(name.c_str(), replace);
     PlatCreate c = static_cast<PlatCreate>(made);
     output_is_open = c == plat_created;

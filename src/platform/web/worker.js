@@ -14,29 +14,50 @@
 const tolvexWorker = (() => {
   let intoFolder = false;
 
-  // ---- The screen: text is sent on in batches, at most every 50 ms, and
-  // whenever the run waits or ends. Standard output's bytes are kept apart,
-  // as a redirected one would carry them, for the log.
+  // ---- The screen: its bytes are gathered and sent on as text in
+  // batches, at most every 50 ms, and whenever the run waits or ends (a
+  // TextDecoder for each line costs 10,000 small files more than their
+  // CRC-32). Standard output's bytes are kept apart, as a redirected one
+  // would carry them, for the log.
   const decoder = new TextDecoder();
-  let screen = '';
+  let drawn = new Uint8Array(64 << 10);
+  let drawnLength = 0;
   let sentAt = 0;
 
   function send() {
-    if (screen !== '') postMessage({ type: 'draw', screen });
-    screen = '';
+    if (drawnLength > 0) postMessage({ type: 'draw', screen: decoder.decode(drawn.subarray(0, drawnLength)) });
+    drawnLength = 0;
     sentAt = performance.now();
   }
 
   function draw(bytes) {
-    screen += decoder.decode(bytes);
+    if (drawnLength + bytes.length > drawn.length) {
+      const more = new Uint8Array(Math.max(2 * drawn.length, drawnLength + bytes.length));
+      more.set(drawn.subarray(0, drawnLength));
+      drawn = more;
+    }
+    drawn.set(bytes, drawnLength);
+    drawnLength += bytes.length;
     if (performance.now() - sentAt > 50) send();
   }
 
-  // A copy, since the module's memory is reused; the log is made of them
-  // at the end.
+  // Copied, since the module's memory is reused, into pieces of 64 KiB;
+  // the log is made of them at the end.
   const logged = [];
+  let logPiece = new Uint8Array(64 << 10);
+  let logLength = 0;
   function log(bytes) {
-    logged.push(bytes.slice());
+    for (let i = 0; i < bytes.length;) {
+      const n = Math.min(bytes.length - i, logPiece.length - logLength);
+      logPiece.set(bytes.subarray(i, i + n), logLength);
+      logLength += n;
+      i += n;
+      if (logLength === logPiece.length) {
+        logged.push(logPiece);
+        logPiece = new Uint8Array(64 << 10);
+        logLength = 0;
+      }
+    }
   }
 
   // ---- Keys: only those the page sends while a question is open.
@@ -89,7 +110,7 @@ const tolvexWorker = (() => {
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
     }
-    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, log: new Blob(logged) });
+    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, log: new Blob([...logged, logPiece.subarray(0, logLength)]) });
   }
 
   async function run(m) {
@@ -151,6 +172,13 @@ const tolvexWorker = (() => {
     else if (m.type === 'run') queued = m;
   };
 
+  // A name's text: most are ASCII, whose characters are their bytes, and
+  // cost a TextDecoder more than the rest of a small file's way.
+  function textOf(utf8) {
+    for (let i = 0; i < utf8.length; i++) if (utf8[i] >= 0x80) return decoder.decode(utf8);
+    return String.fromCharCode.apply(null, utf8);
+  }
+
   // ---- The platform's calls (EM_JS and EM_ASYNC_JS in the C++ files); a
   // pointer and a count are bytes of the module's memory.
   return {
@@ -170,7 +198,10 @@ const tolvexWorker = (() => {
     folderWrite: (p, n) => folderWriter.write(HEAPU8.subarray(p, p + n)),
     folderClose: () => folderWriter.close(),
     zipExists: (name) => zipWriter.exists(name),
-    zipCreate: (name, replace) => zipWriter.create(name, replace),
+    zipCreate: (p, n, replace) => {
+      const utf8 = HEAPU8.slice(p, p + n);
+      return zipWriter.create(textOf(utf8), utf8, replace);
+    },
     zipWrite: (p, n, crc) => zipWriter.write(HEAPU8.subarray(p, p + n), crc),
     zipClose: () => zipWriter.close(),
     draw, log, keysBegin, keysEnd, nextKey, end,
