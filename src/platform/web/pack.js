@@ -1,6 +1,6 @@
 // The pack in the run's worker (before worker.js, ahead of the compiled
 // program): the File the page was given, read front to back, block by
-// block, into one buffer that goes back and forth with the stream: a buffer
+// block, into two buffers that go back and forth with the stream: a buffer
 // made for each block (as FileReaderSync makes them) is collected so late
 // that memory grows with the pack.
 
@@ -9,7 +9,12 @@ const packReader = (() => {
   let packAt = 0; // where the next read begins
   let reader = null; // a reader of the pack from readerAt on
   let readerAt = 0;
-  let block = null;
+  // The block after the last one, being read while the program decodes
+  // that one ({n, bytes: a promise}), and the buffers the two alternate in:
+  // the one handed out last and the one free for the next.
+  let ahead = null;
+  let handed = null;
+  let free = null;
 
   function begin(file) {
     pack = file;
@@ -26,6 +31,7 @@ const packReader = (() => {
   function stopReading() {
     if (reader !== null && !(reader instanceof FileReaderSync)) reader.cancel().catch(() => {});
     reader = null;
+    ahead = null;
   }
 
   function startReading() {
@@ -38,32 +44,63 @@ const packReader = (() => {
     }
   }
 
-  // Up to n bytes from where the last read or seek left off, fewer only at
-  // the end: a view valid until the next read; null where the file changed
-  // or went away since it was chosen.
-  async function read(n) {
-    if (reader === null || readerAt !== packAt) startReading();
+  // Up to n bytes of the stream into the buffer (given to the stream and
+  // given back): a view of them, or null where the file changed or went
+  // away since it was chosen.
+  async function fill(buffer, n) {
+    let block = buffer;
+    let got = 0;
     try {
-      if (reader instanceof FileReaderSync) {
-        const bytes = new Uint8Array(reader.readAsArrayBuffer(pack.slice(packAt, packAt + n)));
-        packAt += bytes.length;
-        readerAt = packAt;
-        return bytes;
-      }
-      if (block === null || block.byteLength < n) block = new ArrayBuffer(n);
-      let got = 0;
       while (got < n) {
         const r = await reader.read(new Uint8Array(block, got, n - got));
         if (r.value) block = r.value.buffer;
         if (r.done) break;
         got += r.value.byteLength;
       }
-      packAt += got;
-      readerAt = packAt;
-      return new Uint8Array(block, 0, got);
     } catch (e) {
       return null;
     }
+    return new Uint8Array(block, 0, got);
+  }
+
+  // Up to n bytes from where the last read or seek left off, fewer only at
+  // the end: a view valid until the next read; null where the file changed
+  // or went away since it was chosen. A whole block read, the next is
+  // begun at once: reading a File costs Firefox about as much as the
+  // program's work on the block.
+  async function read(n) {
+    if (reader === null || readerAt !== packAt) startReading();
+    if (reader instanceof FileReaderSync) {
+      try {
+        const bytes = new Uint8Array(reader.readAsArrayBuffer(pack.slice(packAt, packAt + n)));
+        packAt += bytes.length;
+        readerAt = packAt;
+        return bytes;
+      } catch (e) {
+        return null;
+      }
+    }
+    let bytes;
+    if (ahead !== null && ahead.n === n) {
+      bytes = await ahead.bytes;
+    } else {
+      if (ahead !== null) {
+        await ahead.bytes; // (the stream moved on past packAt: begun anew)
+        startReading();
+      }
+      bytes = await fill(free !== null && free.byteLength >= n ? free : new ArrayBuffer(n), n);
+    }
+    ahead = null;
+    if (bytes === null) return null;
+    free = handed;
+    handed = bytes.buffer;
+    packAt += bytes.length;
+    readerAt = packAt;
+    if (bytes.length === n) {
+      ahead = { n, bytes: fill(free !== null && free.byteLength >= n ? free : new ArrayBuffer(n), n) };
+      free = null;
+    }
+    return bytes;
   }
 
   // Past the end included: reads there find nothing.
