@@ -138,6 +138,7 @@ async function finished(m, name, dest, w) {
   $('status').textContent = endSentence(m.status, m.count);
   $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
   document.body.dataset.status = String(m.status);
+  screenMayOpen();
   for (let i = 0; i < anchors.length; i++) {
     if (i % 50 === 49) await pause();
     if (worker !== null || urls.length === 0) return; // another run began meanwhile

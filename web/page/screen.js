@@ -118,6 +118,22 @@ function loadScreen() {
   }
   screenScript = document.createElement('script');
   screenScript.src = URL.createObjectURL(new Blob([pageText('screen-source')], { type: 'text/javascript' }));
-  screenScript.onload = openScreen;
+  screenScript.onload = () => {
+    screenLoaded = true;
+    screenMayOpen();
+  };
   document.body.append(screenScript);
+}
+
+// Opening the screen takes the page's thread for tens of milliseconds
+// (its fonts measured, its rows made), which the end of a run would wait
+// for: a run begun before the screen is open has it opened once the run
+// has gone on for a moment, or at the run's end, after its links.
+const screenWaitsFor = 150; // ms of a run
+let screenLoaded = false;
+function screenMayOpen() {
+  if (!screenLoaded || term !== null) return;
+  const wait = worker !== null ? startedAt + screenWaitsFor - performance.now() : 0;
+  if (wait > 0) setTimeout(screenMayOpen, wait);
+  else openScreen();
 }
