@@ -46,7 +46,7 @@ set(TOLVEX_WEB ${PROJECT_SOURCE_DIR}/web)
 file(MAKE_DIRECTORY ${TOLVEX_PAGE_NPM})
 # The page's script, in the parts web/build.mjs joins.
 set(TOLVEX_PAGE_JS)
-foreach(part screen transcript workers where run start)
+foreach(part early screen transcript workers where run start)
   list(APPEND TOLVEX_PAGE_JS ${TOLVEX_WEB}/page/${part}.js)
 endforeach()
 add_custom_command(OUTPUT ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json

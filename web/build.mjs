@@ -17,7 +17,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const read = (p) => fs.readFileSync(p, 'utf8');
 
 // The page's script, in this order: the parts share their top-level names,
-// and the last one starts the page.
+// and the last one starts the page; early.js, run from the page's head,
+// before them.
 const pageParts = ['screen.js', 'transcript.js', 'workers.js', 'where.js', 'run.js', 'start.js'];
 
 // Inside a script element nothing may close it. The scripts kept as text
@@ -39,6 +40,7 @@ const parts = {
   '/*XTERM_JS*/': asText('xterm.js', read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
   '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
+  '/*EARLY_JS*/': inScript(read(path.join(here, 'page', 'early.js'))),
   '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
 };
 let html = read(path.join(here, 'page.html'));

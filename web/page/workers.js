@@ -1,28 +1,15 @@
-// ---- The module, compiled once for the page; each run's worker gets it
-// and instantiates it with fresh memory. One worker waits ready for the
-// next pack. Both come as text in the page (build.mjs), taken out once
-// read: the module as base64, decoded here in one step where the browser
-// can.
-function pageText(id) {
-  const element = $(id);
-  const text = element.textContent;
-  element.remove();
-  return text;
-}
+/* global early, compiled, workerUrl */
 
-function fromBase64(text) {
-  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-  const bytes = atob(text);
-  const out = new Uint8Array(bytes.length);
-  for (let i = 0; i < bytes.length; i++) out[i] = bytes.charCodeAt(i);
-  return out;
-}
-
-const workerUrl = URL.createObjectURL(new Blob([pageText('worker-source')], { type: 'text/javascript' }));
-const compiled = WebAssembly.compile(fromBase64(pageText('program')));
-
+// ---- The module, compiled once for the page (early.js); each run's worker
+// gets it and instantiates it with fresh memory. One worker waits ready
+// for the next pack: the first one started in the page's head.
 function startWorker() {
-  const w = new Worker(workerUrl);
+  let w = early.worker;
+  early.worker = null;
+  if (w === null) {
+    w = new Worker(workerUrl);
+    compiled.then((module) => w.postMessage({ type: 'module', module }));
+  }
   w.stage = null;
   stageAhead(w);
   w.onmessage = (e) => {
@@ -31,7 +18,7 @@ function startWorker() {
       readyIfSo();
     }
   };
-  compiled.then((module) => w.postMessage({ type: 'module', module }));
+  for (const e of early.heard.splice(0)) w.onmessage(e);
   return w;
 }
 
@@ -63,7 +50,8 @@ let runs = 0;
 
 async function stageSetup() {
   try {
-    const root = await navigator.storage.getDirectory();
+    const root = await early.root;
+    if (root === null) throw new Error('no folder of its own');
     await new Promise((resolve) => {
       navigator.locks.request(stagePrefix + tab, () => {
         resolve();
