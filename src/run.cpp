@@ -13,6 +13,7 @@
 #include "options.h"
 #include "pack/choose.h"
 #include "pack/entry.h"
+#include "pack/exact.h"
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
@@ -217,6 +218,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
     }
     while (take_entry(&c)) {
     }
+    if (exact_listing)
+        exact_pack_end(&pack_stream);
     chosen_in_run += c.chosen;
     pack_close(&pack_stream);
     if (options.into_folder)
@@ -228,6 +231,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
         status = status_cut_short, problem = "cut short";
     if (json) {
         json_end_array();
+        if (exact_listing)
+            exact_pack_json();
         json_pack_end(c, status, problem);
     }
     return status;
@@ -285,6 +290,7 @@ void run_main(int argc, char** argv) {
     if (options.mode == mode_print)
         plat_stdout_binary();
     choose_entries(options.include, options.exclude);
+    exact_listing = options.exact;
     every_answer = options.answer;
     finish(run_packs(args));
 }

@@ -2,16 +2,17 @@
 
 #include "console/channels.h"
 #include "pack/entry.h"
+#include "pack/exact.h"
 #include "pack/format.h"
 #include "pack/json.h"
 #include "pack/names.h"
 #include "platform/platform.h"
 
-void json_entry(const std::string& stored, uint32_t held, const char* sha256,
-                const char* problem) {
+// The members of the entry's object, which the caller has begun.
+static void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
+                               const char* problem) {
     uint32_t size = entry_header.data_size;
     bool sound = name_is_sound(entry_header);
-    json_begin_object();
     json_key("name");
     json_cp437(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
     json_key("size");
@@ -48,6 +49,12 @@ void json_entry(const std::string& stored, uint32_t held, const char* sha256,
         json_utf8("cannot be created");
     else
         json_null();
+}
+
+void json_entry(const std::string& stored, uint32_t held, const char* sha256,
+                const char* problem) {
+    json_begin_object();
+    json_entry_members(stored, held, sha256, problem);
     json_end_object();
 }
 
@@ -78,6 +85,19 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
                    mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "");
     }
 
+    // With --exact the entry's object begins with what remakes it, and
+    // holds the data of a file a run doesn't make (exact.cpp).
+    if (json && exact_listing) {
+        std::string shown;
+        bool made = sound && name_can_be_made("", file_name_here(stored, &shown));
+        json_begin_object();
+        uint32_t held = exact_entry(pack, made);
+        if (sound && held < size)
+            report_end_of_pack(listed, held);
+        json_entry_members(stored, held, nullptr, nullptr);
+        json_end_object();
+        return;
+    }
     // A bad name's data is passed over as a run passes it, unchecked.
     uint32_t held = pack_skip(pack, size);
     if (sound && held < size)

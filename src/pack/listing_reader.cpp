@@ -218,6 +218,24 @@ bool number_rest() {
     return true;
 }
 
+// A count: digits alone, at most 32 bits of them.
+bool count_value(uint32_t* v) {
+    skip_blanks();
+    uint64_t n = 0;
+    int c = peek();
+    if (c < '0' || c > '9')
+        return bad("a count expected");
+    while (c >= '0' && c <= '9') {
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+        if (n > 0xFFFFFFFFu)
+            return bad("a count larger than 32 bits");
+        take();
+        c = peek();
+    }
+    *v = static_cast<uint32_t>(n);
+    return true;
+}
+
 bool skip_value(int depth);
 
 // The members of an object or the items of an array, its opening bracket
@@ -342,6 +360,10 @@ bool entry_exact(ListedEntry* e) {
             e->data_size = digits / 2;
             if (e->data_size > 0xFFFFFFFFu)
                 return bad("more data than an entry holds");
+        } else if (strcmp(key, "held") == 0) {
+            if (!once(&seen, 4) || !count_value(&e->held))
+                return false;
+            e->cut = true;
         } else if (!skip_value(2)) {
             return false;
         }

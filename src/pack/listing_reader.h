@@ -19,6 +19,8 @@ struct ListedEntry {
     bool has_data;                      // the data is in the listing itself
     uint64_t data_at;                   // where its hex digits begin in the listing
     uint64_t data_size;                 // in bytes, half the digits
+    bool cut;                           // the pack ended inside its data,
+    uint32_t held;                      // after this many bytes
 };
 
 struct Listing {

@@ -170,7 +170,9 @@ Status remake_pack(const std::string& pack_path, const std::string& listing_path
     for (size_t i = 0; i < listing.entries.size(); i++) {
         ListedEntry& e = listing.entries[i];
         // A changed file's entry gets its new size; nothing else changes.
-        if (!e.has_data)
+        // The file of an entry the pack ended inside holds what was there,
+        // and as long as it does, the entry is left as cut as it was.
+        if (!e.has_data && !(e.cut && sizes[i] == e.held))
             new_pack_put_le32(e.header + eh_data_size, sizes[i]);
         if (!new_pack_put(e.header, entry_header_size))
             return new_pack_write_failed(pack_path);

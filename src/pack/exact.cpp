@@ -1,0 +1,74 @@
+#include "pack/exact.h"
+
+#include <string>
+
+#include "pack/entry.h"
+#include "pack/format.h"
+#include "pack/header.h"
+#include "pack/json.h"
+
+bool exact_listing;
+
+static std::string comment;
+static size_t header_bytes;  // fewer than the header where the pack is shorter
+static size_t tail_bytes;
+
+void exact_comment(const uint8_t* p, size_t n) {
+    if (exact_listing)
+        comment.append(reinterpret_cast<const char*>(p), n);
+}
+
+uint32_t exact_entry(PackStream* pack, bool made) {
+    uint32_t size = entry_header.data_size;
+    json_key("exact");
+    json_begin_object();
+    json_key("header");
+    json_hex(entry_header_raw, entry_header_size);
+    uint32_t held = 0;
+    if (made) {
+        held = pack_skip(pack, size);
+    } else {
+        json_key("data");
+        json_string_begin();
+        while (held < size) {
+            size_t got;
+            uint8_t* chunk = pack_next(pack, size - held, &got);
+            if (got == 0)
+                break;
+            for (size_t i = 0; i < got; i++)
+                chunk[i] = swap_nibbles(chunk[i]);
+            json_string_hex(chunk, got);
+            held += static_cast<uint32_t>(got);
+        }
+        json_string_end();
+    }
+    // A pack cut inside the data: its file holds the bytes that were there.
+    if (held < size) {
+        json_key("held");
+        json_number(held);
+    }
+    json_end_object();
+    return held;
+}
+
+void exact_pack_end(PackStream* pack) {
+    uint64_t end = pack_position(pack);
+    header_bytes = end < pack_header_size ? static_cast<size_t>(end) : pack_header_size;
+    // A failed read of a header leaves what it got of it.
+    tail_bytes = end > entry_offset ? static_cast<size_t>(end - entry_offset) : 0;
+    if (tail_bytes >= entry_header_size || end <= pack_header_size)
+        tail_bytes = 0;
+}
+
+void exact_pack_json() {
+    json_key("exact");
+    json_begin_object();
+    json_key("header");
+    json_hex(pack_header_raw, header_bytes);
+    json_key("comment");
+    json_hex(reinterpret_cast<const uint8_t*>(comment.data()), comment.size());
+    json_key("tail");
+    json_hex(entry_header_raw, tail_bytes);
+    json_end_object();
+    comment.clear();
+}
