@@ -29,15 +29,18 @@ void refuse(const std::string& pack_path, const std::string& why) {
 }
 
 // A name from the listing, as a name from outside: one of a file in dir,
-// never a path, never one that leads out of it.
+// never a path, never one that leads out of it: a name as this system's
+// rules make one, which they leave as it is.
 const char* unusable(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
+    if (!plat_name_usable(name))
         return "no name of a file";
     if (plat_path_is_absolute(name))
         return "an absolute path";
     for (char c : name)
-        if (plat_is_dir_separator(c) || c == '/' || c == '\\' || c == ':')
+        if (plat_is_dir_separator(c) || c == '/' || c == '\\')
             return "a path, not a file's name";
+    if (plat_file_name(name) != name)
+        return "no name this system gives a file";
     return nullptr;
 }
 
