@@ -240,6 +240,7 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
 
 // With several packs, each has a heading, and a last line sums them up.
 static Status run_packs(const std::vector<std::string>& args) {
+    chosen_in_run = 0;
     size_t end = options.many ? args.size() : options.pack_arg + 1;
     bool several = end - options.pack_arg > 1;
     Status worst = status_done;

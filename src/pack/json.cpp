@@ -16,6 +16,8 @@ static bool first[16];
 static size_t depth;
 static bool after_key;
 
+bool json_listing_built() { return true; }
+
 static void flush() {
     if (fill > 0 && !refused && !plat_stdout_data(buf, fill))
         refused = true;
