@@ -74,6 +74,20 @@ bool stored_part(const std::string& part, bool dos_names, std::string* out, cons
     return true;
 }
 
+// Byte order, the same on every system and in every locale: a Shell sort,
+// whose code is a fraction of std::sort's, which the DOS maker has no room
+// for.
+void sort_bytes(std::vector<std::string>* v) {
+    size_t n = v->size();
+    size_t h = 1;
+    while (h < n / 3)
+        h = 3 * h + 1;
+    for (; h >= 1; h /= 3)
+        for (size_t i = h; i < n; i++)
+            for (size_t j = i; j >= h && (*v)[j - h] > (*v)[j]; j -= h)
+                (*v)[j - h].swap((*v)[j]);
+}
+
 void add_path(const std::string& path, const std::string& stored, const std::string& pack_path,
               bool dos_names);
 
@@ -84,8 +98,7 @@ void add_folder(const std::string& path, const std::string& stored, const std::s
         refuse(path, "the folder can't be read");
         return;
     }
-    // Byte order, the same on every system and in every locale.
-    std::sort(names.begin(), names.end());
+    sort_bytes(&names);
     std::string base = path;
     if (!plat_is_dir_separator(base.back()))
         base += plat_dir_separator();
@@ -172,15 +185,30 @@ void add_given(const std::string& path, const std::string& pack_path, bool dos_n
     add_path(path, stored, pack_path, dos_names);
 }
 
+size_t number_after_nul(const std::string& key) {
+    size_t n = 0;
+    for (size_t k = key.size() - 10; k < key.size(); k++)
+        n = n * 10 + static_cast<size_t>(key[k] - '0');
+    return n;
+}
+
 // With DOS names, two files cut to one name would land on one file.
+// Sorted as each stored name, a NUL (which none holds) and the entry's
+// number in ten digits, one name's entries come together, in their order.
 void refuse_clashes() {
-    std::vector<std::pair<std::string, size_t>> order;
-    for (size_t i = 0; i < entries.size(); i++)
-        order.emplace_back(entries[i].stored, i);
-    std::sort(order.begin(), order.end());
+    std::vector<std::string> order;
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string key = entries[i].stored;
+        key += '\0';
+        key.append(10, '0');
+        for (size_t k = i, at = key.size(); k > 0; k /= 10)
+            key[--at] = static_cast<char>('0' + k % 10);
+        order.push_back(key);
+    }
+    sort_bytes(&order);
     for (size_t i = 1; i < order.size(); i++) {
-        const Entry& a = entries[order[i - 1].second];
-        const Entry& b = entries[order[i].second];
+        const Entry& a = entries[number_after_nul(order[i - 1])];
+        const Entry& b = entries[number_after_nul(order[i])];
         if (a.stored == b.stored && a.path != b.path) {
             out_printf("\xFE Can't pack %s: %s ", display_path(b.path).c_str(),
                        display_path(a.path).c_str());
