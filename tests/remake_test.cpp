@@ -141,15 +141,15 @@ struct Remade {
     std::string pack;
 };
 
-// The pack listed, extracted into dir/out, and made again as dir/new.mox.
-Remade list_extract_remake(const std::string& dir, const std::string& pack,
-                           const std::vector<std::string>& change = {}) {
+// The pack dir/p.mox listed, extracted into dir/out, and made again as
+// dir/new.mox.
+Remade list_extract_remake(const std::string& dir, const std::vector<std::string>& change = {}) {
     Remade r;
-    RunResult l = run_tolvex({"-l", "--json", "--exact", pack});
+    RunResult l = run_tolvex({"-l", "--json", "--exact", "p.mox"}, "", dir);
     r.list_status = l.status;
     write_file(dir + "/list.json", l.out);
     mkdir((dir + "/out").c_str(), 0755);
-    run_tolvex({"-o", pack, dir + "/out"});
+    run_tolvex({"-o", "p.mox", "out"}, "", dir);
     for (size_t i = 0; i + 1 < change.size(); i += 2)
         write_file(dir + "/out/" + change[i], change[i + 1]);
     RunResult m = run_tolvex({"-c", "--from", "list.json", "new.mox", "out"}, "", dir);
@@ -168,7 +168,7 @@ TEST(Remake, RandomPacksValidAndDamagedComeBackByteForByte) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ":" + what);
         std::string dir = scratch_dir();
         write_file(dir + "/p.mox", original);
-        Remade r = list_extract_remake(dir, dir + "/p.mox");
+        Remade r = list_extract_remake(dir);
         EXPECT_TRUE(r.list_status == 0 || r.list_status == 3) << r.list_status;
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(r.pack == original) << r.pack.size() << " bytes made of " << original.size();
@@ -191,7 +191,7 @@ TEST(Remake, AChangedFileTakesItsNewBytesAndSizeAndNothingElseChanges) {
     write_file(dir + "/p.mox", p);
 
     std::string longer = random_bytes(g, 70001);
-    Remade r = list_extract_remake(dir, dir + "/p.mox", {"B.BIN", longer});
+    Remade r = list_extract_remake(dir, {"B.BIN", longer});
     ASSERT_EQ(r.status, 0) << r.out;
     std::string want = p.substr(0, second + 144) + nibble_swapped(longer) +
                        p.substr(second + 144 + b.size());
@@ -205,9 +205,8 @@ TEST(Remake, AChangedFileTakesItsNewBytesAndSizeAndNothingElseChanges) {
         SCOPED_TRACE(changed ? "cut, changed" : "cut, as it was");
         std::string d = scratch_dir();
         write_file(d + "/p.mox", cut);
-        Remade rc = list_extract_remake(d, d + "/p.mox",
-                                        changed ? std::vector<std::string>{"C.BIN", "new"}
-                                                : std::vector<std::string>{});
+        Remade rc = list_extract_remake(d, changed ? std::vector<std::string>{"C.BIN", "new"}
+                                                   : std::vector<std::string>{});
         EXPECT_EQ(rc.list_status, 3);
         ASSERT_EQ(rc.status, 0) << rc.out;
         std::string expect = cut;
@@ -304,6 +303,9 @@ TEST(Remake, WhatFromCantTakeIsRefusedBeforeAnythingIsWritten) {
     std::string pack = read_file(base.dir + "/p.mox");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Wine shows a link as what it leads to.
+        if (under_wine && std::string(c.what) == "a link as the file")
+            continue;
         unlink((base.dir + "/l.json").c_str());
         if (!c.listing.empty())
             write_file(base.dir + "/l.json", c.listing);
