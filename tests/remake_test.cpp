@@ -79,7 +79,8 @@ std::string random_pack(std::mt19937& g, std::string* what) {
             name = unusable[g() % 4];
             *what += " unusable-name";
         } else if (kind == 1) {
-            name = std::string(120, '\xDB');  // 360 bytes in UTF-8: too long here
+            // 357 bytes in UTF-8: too long for Linux, one of its own on Windows.
+            name = std::string(118, '\xDB') + std::to_string(i);
             *what += " long-name";
         } else {
             std::string part = random_bytes(g, g() % 3);
