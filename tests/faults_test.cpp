@@ -602,4 +602,28 @@ TEST(MakeDiskFull, TheWriteFailsWithFiveAndLeavesNothing) {
     }
 }
 
+// The same for a pack made again from its listing: one entry's data from
+// its file, the other's, whose name fails its checksum, from the listing.
+TEST(MakeDiskFull, FromAListingTooTheWriteFailsAndLeavesNothing) {
+    std::string dir = scratch_dir();
+    std::string out = dir + "/out";
+    mkdir(out.c_str(), 0755);
+    std::string why = mount_tmpfs(out, "size=1m");
+    if (!why.empty())
+        GTEST_SKIP() << "a full disk is made as a small tmpfs, and " << why;
+    Unmount u{out};
+    // BAD's data fills the block of the writing past the disk's room.
+    std::string p = make_pack("", "TESTER", {{"BIG", pattern(100000)}, {"BAD", pattern(3000000)}});
+    p[148 + 144 + 100000] = static_cast<char>(p[148 + 144 + 100000] + 1);  // BAD's checksum
+    write_file(dir + "/p.mox", p);
+    RunResult l = run_tolvex({"-l", "--json", "--exact", "p.mox"}, "", dir);
+    write_file(dir + "/l.json", l.out);
+    mkdir((dir + "/files").c_str(), 0755);
+    run_tolvex({"p.mox", "files"}, "", dir);
+    RunResult r = run_tolvex({"-c", "--from", "l.json", "out/new.mox", "files"}, "", dir);
+    EXPECT_EQ(r.status, 5) << r.out;
+    EXPECT_NE(r.out.find("\xFE Error writing file 'out/new.mox'\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+}
+
 }  // namespace

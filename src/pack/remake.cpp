@@ -116,21 +116,23 @@ void check_shape(const std::string& pack_path) {
         refuse(pack_path, "the listing's comment is not as long as its pack header says");
 }
 
-bool put_kept_data(const ListedEntry& e) {
+// The data the listing keeps, read from it again; copy_changed where it
+// is not what it was, copy_write_failed where the pack takes no more.
+NewPackCopy put_kept_data(const ListedEntry& e) {
     uint8_t chunk[2048];
     uint64_t left = e.data_size;
     uint64_t at = e.data_at;
     while (left > 0) {
         size_t n = left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk;
         if (!listing_hex_at(at, chunk, n))
-            return false;
+            return copy_changed;
         plat_swap_nibbles(chunk, n);
         if (!new_pack_put(chunk, n))
-            return false;
+            return copy_write_failed;
         at += 2 * n;
         left -= n;
     }
-    return true;
+    return copy_done;
 }
 
 }  // namespace
@@ -183,19 +185,16 @@ Status remake_pack(const std::string& pack_path, const std::string& listing_path
         decode_entry_header(e.header, &h);
         std::string stored = stored_name_text(h);
         if (e.has_data) {
-            if (!kept_open && !listing_reopen(listing_path)) {
-                plat_new_pack_discard();
-                out_printf("\xFE Unable to read %s\n", display_path(listing_path).c_str());
-                return status_not_written;
-            }
+            if (!kept_open && !listing_reopen(listing_path))
+                return new_pack_copy_failed(listing_path, copy_read_failed);
             kept_open = true;
-            if (!put_kept_data(e)) {
+            NewPackCopy c = put_kept_data(e);
+            if (c != copy_done)
                 listing_close();
-                plat_new_pack_discard();
-                out_printf("\xFE Unable to read %s, or it changed meanwhile\n",
-                           display_path(listing_path).c_str());
-                return status_not_written;
-            }
+            if (c == copy_write_failed)
+                return new_pack_write_failed(pack_path);
+            if (c != copy_done)
+                return new_pack_copy_failed(listing_path, c);
             out_printf("\xFE Kept   %30s    (%lu bytes)\n", stored.c_str(),
                        static_cast<unsigned long>(e.data_size));
             continue;
