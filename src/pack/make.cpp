@@ -99,6 +99,11 @@ void add_folder(const std::string& path, const std::string& stored, const std::s
         return;
     }
     sort_bytes(&names);
+    // Room for the folder's files at once, not twice what the list held:
+    // the DOS maker's heap holds the old list and the new while it grows.
+    size_t need = entries.size() + names.size();
+    if (need > entries.capacity())
+        entries.reserve(std::max(need, entries.capacity() * 2));
     std::string base = path;
     if (!plat_is_dir_separator(base.back()))
         base += plat_dir_separator();
@@ -260,7 +265,7 @@ Status make_pack(const std::vector<std::string>& args, size_t at, const MakeSett
         // they are.
         comment.clear();
         bool read = plat_input_open(settings.comment_file);
-        uint8_t chunk[4096];
+        uint8_t chunk[512];  // small: the DOS maker's stack is 6 KiB
         long got = 0;
         while (read && comment.size() <= comment_limit &&
                (got = plat_input_read(chunk, sizeof chunk)) > 0)
