@@ -219,6 +219,36 @@ TEST(Remake, AChangedFileTakesItsNewBytesAndSizeAndNothingElseChanges) {
     }
 }
 
+// Entries whose files a run makes under one name: the listing keeps the
+// data of all but the first, and the folder's file must be the first's, as
+// a run with -n leaves it (its SHA-256 in the listing tells).
+TEST(Remake, EntriesOfOneFileNameComeBackWhenTheFirstWasKept) {
+    std::string p = make_pack("", "TESTER",
+                              {{"A\\README.TXT", "first"}, {"B\\README.TXT", "second"},
+                               {"read.me", "lower"}, {"README.TXT", "third"}, {"READ.ME", "upper"},
+                               {"X.BIN", "x"}});
+    for (bool keep_first : {true, false}) {
+        SCOPED_TRACE(keep_first ? "extracted with -n" : "extracted with -o");
+        std::string dir = scratch_dir();
+        write_file(dir + "/p.mox", p);
+        RunResult l = run_tolvex({"-l", "--json", "--exact", "p.mox"}, "", dir);
+        write_file(dir + "/list.json", l.out);
+        mkdir((dir + "/out").c_str(), 0755);
+        run_tolvex({keep_first ? "-n" : "-o", "p.mox", "out"}, "", dir);
+        RunResult m = run_tolvex({"-c", "--from", "list.json", "new.mox", "out"}, "", dir);
+        if (keep_first) {
+            ASSERT_EQ(m.status, 0) << m.out;
+            EXPECT_TRUE(read_file(dir + "/new.mox") == p);
+        } else {
+            EXPECT_EQ(m.status, 1) << m.out;
+            EXPECT_NE(m.out.find("the first of the entries of its name; extract them with -n"),
+                      std::string::npos)
+                << m.out;
+            EXPECT_FALSE(path_exists(dir + "/new.mox"));
+        }
+    }
+}
+
 // The listing of a small pack, as -l --json --exact writes it, and the
 // folder of its files.
 struct Listed {

@@ -1,15 +1,19 @@
 #include "pack/exact.h"
 
+#include <set>
 #include <string>
 
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/header.h"
 #include "pack/json.h"
+#include "pack/sha256.h"
+#include "platform/platform.h"
 
 bool exact_listing;
 
 static std::string comment;
+static std::set<std::string> files_made;  // by the entries so far
 static size_t header_bytes;  // fewer than the header where the pack is shorter
 static size_t tail_bytes;
 
@@ -18,29 +22,48 @@ void exact_comment(const uint8_t* p, size_t n) {
         comment.append(reinterpret_cast<const char*>(p), n);
 }
 
-uint32_t exact_entry(PackStream* pack, bool made) {
+uint32_t exact_entry(PackStream* pack, const std::string& file) {
     uint32_t size = entry_header.data_size;
     json_key("exact");
     json_begin_object();
     json_key("header");
     json_hex(entry_header_raw, entry_header_size);
-    uint32_t held = 0;
-    if (made) {
-        held = pack_skip(pack, size);
-    } else {
+    // Capitals and small letters alike, as some systems' folders take them.
+    std::string key = file;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    bool kept = file.empty() || !files_made.insert(key).second;
+    Sha256 sum;
+    sha256_begin(&sum);
+    if (kept) {
         json_key("data");
         json_string_begin();
-        while (held < size) {
-            size_t got;
-            uint8_t* chunk = pack_next(pack, size - held, &got);
-            if (got == 0)
-                break;
+    }
+    uint32_t held = 0;
+    while (held < size) {
+        size_t got;
+        uint8_t* chunk = pack_next(pack, size - held, &got);
+        if (got == 0)
+            break;
+        if (kept) {
             for (size_t i = 0; i < got; i++)
                 chunk[i] = swap_nibbles(chunk[i]);
             json_string_hex(chunk, got);
-            held += static_cast<uint32_t>(got);
+        } else {
+            plat_swap_nibbles(chunk, got);
+            sha256_add(&sum, chunk, got);
         }
+        held += static_cast<uint32_t>(got);
+    }
+    if (kept) {
         json_string_end();
+    } else {
+        // What -c --from checks a file shared with a later entry against.
+        char hex[65];
+        sha256_end(&sum, hex);
+        json_key("sha256");
+        json_utf8(hex);
     }
     // A pack cut inside the data: its file holds the bytes that were there.
     if (held < size) {
@@ -71,4 +94,5 @@ void exact_pack_json() {
     json_hex(entry_header_raw, tail_bytes);
     json_end_object();
     comment.clear();
+    files_made.clear();
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "pack/stream.h"
 
@@ -18,9 +19,12 @@ extern bool exact_listing;
 void exact_comment(const uint8_t* p, size_t n);
 
 // The "exact" member of the entry whose header was just read, its data
-// passed over or, where the listing keeps it, read through into it; how
-// many of its bytes the pack holds. made: whether a run makes its file.
-uint32_t exact_entry(PackStream* pack, bool made);
+// read through: into the member where the listing keeps it, else into its
+// SHA-256; how many of its bytes the pack holds. file: the file a run
+// makes of it, "" for none. The listing keeps the data of an entry whose
+// file a run doesn't make, and of one whose file an entry before it makes
+// too: one folder holds only one of them.
+uint32_t exact_entry(PackStream* pack, const std::string& file);
 
 // After the last entry: what is left of the pack, too little for a header.
 void exact_pack_end(PackStream* pack);

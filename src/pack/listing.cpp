@@ -89,9 +89,11 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
     // holds the data of a file a run doesn't make (exact.cpp).
     if (json && exact_listing) {
         std::string shown;
-        bool made = sound && name_can_be_made("", file_name_here(stored, &shown));
+        std::string file = file_name_here(stored, &shown);
+        if (!sound || !name_can_be_made("", file))
+            file.clear();
         json_begin_object();
-        uint32_t held = exact_entry(pack, made);
+        uint32_t held = exact_entry(pack, file);
         if (sound && held < size)
             report_end_of_pack(listed, held);
         json_entry_members(stored, held, nullptr, nullptr);

@@ -360,6 +360,13 @@ bool entry_exact(ListedEntry* e) {
             e->data_size = digits / 2;
             if (e->data_size > 0xFFFFFFFFu)
                 return bad("more data than an entry holds");
+        } else if (strcmp(key, "sha256") == 0) {
+            size_t n = 0;
+            if (!once(&seen, 8) || !hex_value(e->sha256, sizeof e->sha256, &n))
+                return false;
+            if (n != sizeof e->sha256)
+                return bad("a SHA-256 of other than 32 bytes");
+            e->has_sha256 = true;
         } else if (strcmp(key, "held") == 0) {
             if (!once(&seen, 4) || !count_value(&e->held))
                 return false;

@@ -21,6 +21,8 @@ struct ListedEntry {
     uint64_t data_size;                 // in bytes, half the digits
     bool cut;                           // the pack ended inside its data,
     uint32_t held;                      // after this many bytes
+    bool has_sha256;                    // the SHA-256 of its data
+    uint8_t sha256[32];
 };
 
 struct Listing {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "console/channels.h"
@@ -13,6 +14,7 @@
 #include "pack/listing_reader.h"
 #include "pack/names.h"
 #include "pack/new_pack.h"
+#include "pack/sha256.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,11 +52,48 @@ std::string entry_named(size_t i) {
     return "entry " + std::to_string(i + 1) + " (" + file_name_of(stored_name_text(h)) + ")";
 }
 
+// A file's name as a key: capitals and small letters alike, as some
+// systems' folders take them.
+std::string folded(const std::string& name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// Whether the file's data has the listed SHA-256.
+bool has_digest(const std::string& path, const uint8_t want[32]) {
+    static uint8_t chunk[65536];
+    if (!plat_input_open(path))
+        return false;
+    Sha256 sum;
+    sha256_begin(&sum);
+    long got;
+    while ((got = plat_input_read(chunk, sizeof chunk)) > 0)
+        sha256_add(&sum, chunk, static_cast<size_t>(got));
+    plat_input_close();
+    char hex[65];
+    sha256_end(&sum, hex);
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 32; i++)
+        if (hex[2 * i] != digits[want[i] >> 4] || hex[2 * i + 1] != digits[want[i] & 15])
+            return false;
+    return got == 0;
+}
+
 void look_at_files(const std::string& pack_path, const std::string& dir) {
     std::string base = dir;
     if (!plat_is_dir_separator(base.back()))
         base += plat_dir_separator();
     std::vector<std::pair<std::string, size_t>> taken;
+    // The files of entries whose data the listing keeps: the entry the
+    // folder's file is of must be the first of those of its name, as a run
+    // with -n leaves it, which its SHA-256 tells.
+    std::set<std::string> kept_files;
+    for (const ListedEntry& e : listing.entries)
+        if (e.has_data && e.has_file)
+            kept_files.insert(folded(e.file));
     for (size_t i = 0; i < listing.entries.size(); i++) {
         const ListedEntry& e = listing.entries[i];
         paths.emplace_back();
@@ -80,9 +119,13 @@ void look_at_files(const std::string& pack_path, const std::string& dir) {
             refuse(pack_path, path + " is no file");
         else if (size > 0xFFFFFFFFu)
             refuse(pack_path, path + ": a pack holds files of less than 4 GiB");
+        else if (kept_files.count(folded(e.file)) > 0 &&
+                 (!e.has_sha256 || !has_digest(path, e.sha256)))
+            refuse(pack_path, path + " is not the data of " + entry_named(i) +
+                                  ", the first of the entries of its name; extract them with -n");
         paths.back() = path;
         sizes.back() = static_cast<uint32_t>(size);
-        taken.emplace_back(e.file, i);
+        taken.emplace_back(folded(e.file), i);
     }
     // One file can't be the data of two entries: the folder holds one of
     // them, which the listing can't tell.
@@ -91,7 +134,7 @@ void look_at_files(const std::string& pack_path, const std::string& dir) {
         if (taken[k].first == taken[k - 1].first)
             refuse(pack_path, entry_named(taken[k - 1].second) + " and " +
                                   entry_named(taken[k].second) + " are both the file " +
-                                  taken[k].first);
+                                  listing.entries[taken[k].second].file);
 }
 
 // The sizes of what the listing keeps agree with the header it keeps: a
