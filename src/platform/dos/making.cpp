@@ -71,9 +71,36 @@ bool plat_path_is_absolute(const std::string& path) {
 
 // Find first and find next over PATH\*.*, directories and hidden and
 // system files included, into a record of the program's own (the PSP's
-// holds the command line).
+// holds the command line). Gone through twice, counting first, so the list
+// is made at its size once: grown by doubling, it would leave the small
+// heap in pieces too small for the list of entries that follows.
+static uint8_t dta[43];
+
+static bool find_names(const std::string& pattern, std::vector<std::string>* names,
+                       size_t* count) {
+    *count = 0;
+    DosRegs r = {};
+    r.ax = dos_fn_find_first;
+    r.cx = 0x16;
+    r.dx = near_address(pattern.c_str());
+    dos_call(&r);
+    while (!r.carry) {
+        const char* name = reinterpret_cast<const char*>(dta + 0x1E);
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) {
+            if (names != nullptr)
+                names->push_back(name);
+            ++*count;
+        }
+        r = {};
+        r.ax = dos_fn_find_next;
+        dos_call(&r);
+    }
+    // No more files (18), or none at all (2), ends the search; any other
+    // error, a folder not found among them, is a failure.
+    return r.ax == 18 || r.ax == 2;
+}
+
 bool plat_dir_names(const std::string& path, std::vector<std::string>* names) {
-    static uint8_t dta[43];
     std::string pattern = path;
     if (!pattern.empty() && !plat_is_dir_separator(pattern.back()) && pattern.back() != ':')
         pattern += '\\';
@@ -82,22 +109,11 @@ bool plat_dir_names(const std::string& path, std::vector<std::string>* names) {
     r.ax = dos_fn_set_dta;
     r.dx = near_address(dta);
     dos_call(&r);
-    r = {};
-    r.ax = dos_fn_find_first;
-    r.cx = 0x16;
-    r.dx = near_address(pattern.c_str());
-    dos_call(&r);
-    while (!r.carry) {
-        const char* name = reinterpret_cast<const char*>(dta + 0x1E);
-        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-            names->push_back(name);
-        r = {};
-        r.ax = dos_fn_find_next;
-        dos_call(&r);
-    }
-    // No more files (18), or none at all (2), ends the search; any other
-    // error, a folder not found among them, is a failure.
-    return r.ax == 18 || r.ax == 2;
+    size_t count = 0;
+    if (!find_names(pattern, nullptr, &count))
+        return false;
+    names->reserve(names->size() + count);
+    return find_names(pattern, names, &count);
 }
 
 bool plat_input_open(const std::string& path) {
