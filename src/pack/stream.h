@@ -44,6 +44,9 @@ extern PackStream pack_stream;
 bool pack_open(PackStream* s, const std::string& path);
 void pack_close(PackStream* s);
 
+// Where in the pack the next byte to be taken stands.
+inline uint64_t pack_position(const PackStream* s) { return s->read_to - (s->end - s->start); }
+
 // Copies the next n bytes; fewer only where the pack ends or a read fails.
 size_t pack_read(PackStream* s, uint8_t* to, size_t n);
 
