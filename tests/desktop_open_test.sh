@@ -165,7 +165,7 @@ if command -v gio >/dev/null 2>&1; then
     mkdir "$tmp/Tools"
     cp "$source/sample/sample.mox" "$tmp/Tools/KIT.MOX"
     entry=
-    for d in "$XDG_DATA_HOME" /usr/local/share /usr/share; do
+    for d in "$XDG_DATA_HOME" $(echo "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" | tr : ' '); do
         [ -f "$d/applications/$default" ] && { entry=$d/applications/$default; break; }
     done
     [ -n "$entry" ] || { echo "no $default in the data folders"; exit 1; }
