@@ -115,6 +115,9 @@ constexpr uint16_t dos_console_in = 0x01;
 constexpr uint16_t dos_console_out = 0x02;
 constexpr uint16_t dos_raw = 0x20;
 
+// The most that one request could take from the heap now (heap.cpp).
+size_t dos_heap_room();
+
 // Puts standard output back in the mode plat_stdout_binary found it in: the
 // end of the program (plat_exit).
 void dos_stdout_restore();

@@ -17,13 +17,24 @@ constexpr size_t found_attributes = 0x15;
 constexpr size_t found_name = 0x1E;
 constexpr uint8_t dos_attr_dir_or_label = 0x18;
 
-static bool find(uint16_t fn, const char* pattern) {
-    DosRegs r = {};
-    r.ax = fn;
-    r.cx = 0;  // files alone: no folders, no hidden or system files, as DIR shows them
-    r.dx = near_address(pattern);
-    dos_call(&r);
-    return !r.carry;
+// What the run of each pack takes from the heap, at most, beside the list.
+constexpr size_t run_room = 2048;
+
+// The next file that matches, the first with first set: files alone, no
+// folders, no hidden or system files, as DIR shows them.
+static bool find_file(bool first, const char* pattern) {
+    for (;;) {
+        DosRegs r = {};
+        r.ax = first ? dos_fn_find_first : dos_fn_find_next;
+        r.cx = 0;
+        r.dx = near_address(pattern);
+        dos_call(&r);
+        if (r.carry)
+            return false;
+        if ((found[found_attributes] & dos_attr_dir_or_label) == 0)
+            return true;
+        first = false;
+    }
 }
 
 // Where the name begins: after the operand's last \, / or drive colon.
@@ -35,9 +46,12 @@ static size_t name_start(const std::string& operand) {
     return start;
 }
 
+// The list is held in the 64 KiB segment's heap, beside the run: the files
+// are counted first, and a list the heap can't hold with room for the run
+// is none (the operand can't be opened) rather than the end of the run.
 // DOS gives the names in the order of the folder's entries; they come here
-// in the byte order of their names (upper case, as DOS gives them). Sorted
-// by insertion: a folder's packs are few, and the program small.
+// in the byte order of their names (upper case, as DOS gives them), sorted
+// by insertion: the program stays small.
 std::vector<std::string> plat_pack_operands(const std::string& operand) {
     size_t start = name_start(operand);
     bool wild = false;
@@ -52,16 +66,27 @@ std::vector<std::string> plat_pack_operands(const std::string& operand) {
     r.ax = dos_fn_set_dta;
     r.dx = near_address(found);
     dos_call(&r);
-    for (bool more = find(dos_fn_find_first, operand.c_str()); more;
-         more = find(dos_fn_find_next, nullptr)) {
-        if ((found[found_attributes] & dos_attr_dir_or_label) != 0)
-            continue;
-        std::string path = operand.substr(0, start);
-        path += reinterpret_cast<const char*>(found + found_name);
+    size_t count = 0;
+    for (bool more = find_file(true, operand.c_str()); more; more = find_file(false, nullptr))
+        count++;
+    // A string holds 15 bytes in itself; a longer path takes a block of the
+    // heap too, behind its 4-byte header.
+    size_t longest = start + 12;
+    size_t each = sizeof(std::string) + (longest > 15 ? (longest + 1 + 4 + 3) & ~size_t{3} : 0);
+    if (count == 0 || count * each + run_room > dos_heap_room())
+        return packs;
+    packs.reserve(count);
+    for (bool more = find_file(true, operand.c_str()); more && packs.size() < count;
+         more = find_file(false, nullptr)) {
+        const char* name = reinterpret_cast<const char*>(found + found_name);
+        size_t len = strlen(name);
+        std::string path(start + len, '\0');
+        memcpy(&path[0], operand.data(), start);
+        memcpy(&path[start], name, len);
         size_t at = packs.size();
-        packs.push_back(std::move(path));
-        for (; at > 0 && strcmp(packs[at - 1].c_str(), packs[at].c_str()) > 0; at--)
-            packs[at - 1].swap(packs[at]);
+        while (at > 0 && strcmp(packs[at - 1].c_str(), path.c_str()) > 0)
+            at--;
+        packs.insert(packs.begin() + static_cast<std::ptrdiff_t>(at), std::move(path));
     }
     return packs;
 }
