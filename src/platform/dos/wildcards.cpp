@@ -66,14 +66,17 @@ std::vector<std::string> plat_pack_operands(const std::string& operand) {
     r.ax = dos_fn_set_dta;
     r.dx = near_address(found);
     dos_call(&r);
+    // What the list will take: a string each, which holds 15 bytes in
+    // itself; a longer path takes a block of the heap too, behind its 4-byte
+    // header.
     size_t count = 0;
-    for (bool more = find_file(true, operand.c_str()); more; more = find_file(false, nullptr))
+    size_t need = run_room;
+    for (bool more = find_file(true, operand.c_str()); more; more = find_file(false, nullptr)) {
+        size_t len = start + strlen(reinterpret_cast<const char*>(found + found_name));
         count++;
-    // A string holds 15 bytes in itself; a longer path takes a block of the
-    // heap too, behind its 4-byte header.
-    size_t longest = start + 12;
-    size_t each = sizeof(std::string) + (longest > 15 ? (longest + 1 + 4 + 3) & ~size_t{3} : 0);
-    if (count == 0 || count * each + run_room > dos_heap_room())
+        need += sizeof(std::string) + (len > 15 ? (len + 1 + 4 + 3) & ~size_t{3} : 0);
+    }
+    if (count == 0 || need > dos_heap_room())
         return packs;
     packs.reserve(count);
     for (bool more = find_file(true, operand.c_str()); more && packs.size() < count;
