@@ -41,10 +41,9 @@ struct Counts {
 // were chosen, so that "none" can be read from it.
 static void show_totals(RunMode mode, const Counts& c) {
     char sum[decimal_max + 16];
-    size_t at = 0;
     if (mode != mode_extract) {
         memcpy(sum, ", ", 2);
-        at = 2 + put_decimal(c.bytes, sum + 2);
+        size_t at = 2 + put_decimal(c.bytes, sum + 2);
         memcpy(sum + at, " bytes", sizeof " bytes");
     } else {
         sum[0] = '\0';
@@ -235,6 +234,7 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
 
 // With several packs, each has a heading, and a last line sums them up.
 static Status run_packs(const std::vector<std::string>& args) {
+    chosen_in_run = 0;
     size_t end = options.many ? args.size() : options.pack_arg + 1;
     bool several = end - options.pack_arg > 1;
     Status worst = status_done;
