@@ -4,7 +4,7 @@
 // rules for the pattern, which are cmd's (a file's short 8.3 alias, where
 // the volume keeps one, is matched too, as `dir` matches it).
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #include <algorithm>
 #include <cwchar>
