@@ -56,7 +56,8 @@ std::string every_byte() {
 }  // namespace
 
 // A wildcard in the last part names the files there that match, in the
-// byte order of their names (so capitals first); folders are left out,
+// byte order of their names (so capitals first); folders and hidden files
+// are left out,
 // the operand's folder part stays before each name, and names that do not
 // match are not taken.
 TEST(WindowsWildcards, EachMatchingPackInNameOrder) {
@@ -67,6 +68,8 @@ TEST(WindowsWildcards, EachMatchingPackInNameOrder) {
         write_file(dir + "/packs/" + name,
                    make_pack("", "TESTER", {{std::string(name) + ".TXT", name}}));
     write_file(dir + "/packs/NOTE.TXT", "not a pack");
+    // Wine shows a Linux name that begins with a dot as a hidden file.
+    write_file(dir + "/packs/.HIDDEN.MOX", make_pack("", "TESTER", {{"H.TXT", "h"}}));
     std::string all = tested_one("packs\\A.MOX", "A.MOX.TXT", 5) + "\r\n" +
                       tested_one("packs\\B.MOX", "B.MOX.TXT", 5) + "\r\n" +
                       tested_one("packs\\c.mox", "c.mox.TXT", 5) + "\r\n" + square +
