@@ -17,7 +17,8 @@ constexpr size_t found_attributes = 0x15;
 constexpr size_t found_name = 0x1E;
 constexpr uint8_t dos_attr_dir_or_label = 0x18;
 
-// What the run of each pack takes from the heap, at most, beside the list.
+// What the run of each pack may take from the heap beside the list: twice
+// the most measured in DOSBox (under 1 KiB, -d's with its paths).
 constexpr size_t run_room = 2048;
 
 // The next file that matches, the first with first set: files alone, no
