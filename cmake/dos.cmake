@@ -31,12 +31,12 @@ add_custom_command(TARGET tolvex POST_BUILD
   BYPRODUCTS ${TOLVEX_COM})
 
 # ---- TOLVMAKE.COM, the maker of packs: the program's sources with -c's in
-# place of make_options_none.cpp and a start of its own, which takes -c
-# alone. TOLVEX.COM's segment has no room for them beside the rest.
+# place of make_options_none.cpp, DOS's side of it (maker.cpp) in place of
+# the stand-in making.cpp, and a start of its own, which takes -c alone. TOLVEX.COM's segment has no room for them beside the rest.
 get_target_property(tolvex_dos_sources tolvex_core SOURCES)
-list(REMOVE_ITEM tolvex_dos_sources src/make_options_none.cpp)
+list(REMOVE_ITEM tolvex_dos_sources src/make_options_none.cpp src/platform/dos/making.cpp)
 add_library(tolvmake_core STATIC ${tolvex_dos_sources} src/pack/make.cpp src/pack/new_pack.cpp
-  src/make_options.cpp src/pack/remake_none.cpp)
+  src/make_options.cpp src/pack/remake_none.cpp src/platform/dos/maker.cpp)
 target_include_directories(tolvmake_core PUBLIC src)
 add_executable(tolvmake src/make_main.cpp)
 target_link_libraries(tolvmake PRIVATE tolvmake_core)

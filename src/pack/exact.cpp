@@ -7,6 +7,8 @@
 #include "pack/format.h"
 #include "pack/header.h"
 #include "pack/json.h"
+#include "pack/listing.h"
+#include "pack/names.h"
 #include "pack/sha256.h"
 #include "platform/platform.h"
 
@@ -22,7 +24,9 @@ void exact_comment(const uint8_t* p, size_t n) {
         comment.append(reinterpret_cast<const char*>(p), n);
 }
 
-uint32_t exact_entry(PackStream* pack, const std::string& file) {
+// The "exact" member; how many of the entry's bytes the pack holds. file:
+// the file a run makes of it, "" for none.
+static uint32_t exact_entry(PackStream* pack, const std::string& file) {
     uint32_t size = entry_header.data_size;
     json_key("exact");
     json_begin_object();
@@ -72,6 +76,20 @@ uint32_t exact_entry(PackStream* pack, const std::string& file) {
     }
     json_end_object();
     return held;
+}
+
+void exact_list_entry(PackStream* pack, const std::string& stored, const std::string& listed) {
+    std::string shown;
+    std::string file = file_name_here(stored, &shown);
+    bool sound = name_is_sound(entry_header);
+    if (!sound || !name_can_be_made("", file))
+        file.clear();
+    json_begin_object();
+    uint32_t held = exact_entry(pack, file);
+    if (sound && held < entry_header.data_size)
+        report_end_of_pack(listed, held);
+    json_entry_members(stored, held, nullptr, nullptr);
+    json_end_object();
 }
 
 void exact_pack_end(PackStream* pack) {

@@ -18,13 +18,13 @@ extern bool exact_listing;
 // exact_listing).
 void exact_comment(const uint8_t* p, size_t n);
 
-// The "exact" member of the entry whose header was just read, its data
-// read through: into the member where the listing keeps it, else into its
-// SHA-256; how many of its bytes the pack holds. file: the file a run
-// makes of it, "" for none. The listing keeps the data of an entry whose
-// file a run doesn't make, and of one whose file an entry before it makes
-// too: one folder holds only one of them.
-uint32_t exact_entry(PackStream* pack, const std::string& file);
+// The entry whose header was just read as a member of the listing's
+// "entries", its "exact" member first, then json_entry's; listed: its
+// name as the messages show it. The data is read through: into "exact"
+// where the listing keeps it, else into its SHA-256. The listing keeps the
+// data of an entry whose file a run doesn't make, and of one whose file an
+// entry before it makes too: one folder holds only one of them.
+void exact_list_entry(PackStream* pack, const std::string& stored, const std::string& listed);
 
 // After the last entry: what is left of the pack, too little for a header.
 void exact_pack_end(PackStream* pack);

@@ -31,6 +31,6 @@ void sha256_end(Sha256*, char hex[65]) { hex[0] = '\0'; }
 
 bool exact_listing;
 void exact_comment(const uint8_t*, size_t) {}
-uint32_t exact_entry(PackStream*, const std::string&) { return 0; }
+void exact_list_entry(PackStream*, const std::string&, const std::string&) {}
 void exact_pack_end(PackStream*) {}
 void exact_pack_json() {}

@@ -8,8 +8,7 @@
 #include "pack/names.h"
 #include "platform/platform.h"
 
-// The members of the entry's object, which the caller has begun.
-static void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
+void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
                                const char* problem) {
     uint32_t size = entry_header.data_size;
     bool sound = name_is_sound(entry_header);
@@ -85,19 +84,9 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
                    mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "");
     }
 
-    // With --exact the entry's object begins with what remakes it, and
-    // holds the data of a file a run doesn't make (exact.cpp).
+    // With --exact the entry's object begins with what remakes it (exact.cpp).
     if (json && exact_listing) {
-        std::string shown;
-        std::string file = file_name_here(stored, &shown);
-        if (!sound || !name_can_be_made("", file))
-            file.clear();
-        json_begin_object();
-        uint32_t held = exact_entry(pack, file);
-        if (sound && held < size)
-            report_end_of_pack(listed, held);
-        json_entry_members(stored, held, nullptr, nullptr);
-        json_end_object();
+        exact_list_entry(pack, stored, listed);
         return;
     }
     // A bad name's data is passed over as a run passes it, unchecked.
