@@ -76,7 +76,7 @@ bool has_digest(const std::string& path, const uint8_t want[32]) {
     char hex[65];
     sha256_end(&sum, hex);
     static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 32; i++)
+    for (size_t i = 0; i < 32; i++)
         if (hex[2 * i] != digits[want[i] >> 4] || hex[2 * i + 1] != digits[want[i] & 15])
             return false;
     return got == 0;
