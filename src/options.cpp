@@ -34,6 +34,8 @@ static const char help_text[] =
     "              the other, and nothing else: messages go to standard error\n"
     "  --json      with -l or -t: a JSON object for each pack, one a line, on\n"
     "              standard output; -t adds each entry's SHA-256\n"
+    "  --exact     with -l --json: also what makes the pack again byte for byte\n"
+    "              from its extracted files (-c --from)\n"
     "  -i PATTERN  only the entries that match a pattern given with -i\n"
     "  -x PATTERN  none of the entries that match it; * and ? as on DOS, capitals\n"
     "              and small letters alike, the last part of the stored name\n"
@@ -202,6 +204,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
                 options.json = true;
                 continue;
             }
+            if (a == "--exact") {
+                options.exact = true;
+                continue;
+            }
             if (make_option_takes_value(a) && i + 1 >= args.size()) {
                 out_printf("\xFE Option %s needs a value\n", a.c_str());
                 usage_end();
@@ -237,6 +243,15 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (mode != 0)
             not_together(mode, 'J');
         out_printf("\xFE Option --json needs -l or -t\n");
+        usage_end();
+    }
+    // A listing of some entries could make only another pack again.
+    if (options.exact && (mode != 'l' || !options.json)) {
+        out_printf("\xFE Option --exact needs -l --json\n");
+        usage_end();
+    }
+    if (options.exact && !(options.include.empty() && options.exclude.empty())) {
+        out_printf("\xFE Option --exact lists every entry: not with -i or -x\n");
         usage_end();
     }
     if (mode == 'c' && !(options.include.empty() && options.exclude.empty())) {

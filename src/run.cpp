@@ -13,6 +13,7 @@
 #include "options.h"
 #include "pack/choose.h"
 #include "pack/entry.h"
+#include "pack/exact.h"
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
@@ -216,6 +217,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
     }
     while (take_entry(&c)) {
     }
+    if (exact_listing)
+        exact_pack_end(&pack_stream);
     chosen_in_run += c.chosen;
     pack_close(&pack_stream);
     if (options.into_folder)
@@ -227,6 +230,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
         status = status_cut_short, problem = "cut short";
     if (json) {
         json_end_array();
+        if (exact_listing)
+            exact_pack_json();
         json_pack_end(c, status, problem);
     }
     return status;
@@ -241,7 +246,11 @@ static Status run_packs(const std::vector<std::string>& args) {
     unsigned long done = 0;
     unsigned long failed = 0;
     for (size_t i = options.pack_arg; i < end; i++) {
-        std::vector<std::string> named = plat_pack_operands(args[i]);
+        // The run's own form, PACK [DEST], takes its pack as typed, as it
+        // always has: wildcards are for the modes that take many.
+        std::vector<std::string> named;
+        if (options.many)
+            named = plat_pack_operands(args[i]);
         if (named.empty())
             named.push_back(args[i]);  // matches nothing: that pack can't be opened
         several = several || named.size() > 1;
@@ -285,6 +294,7 @@ void run_main(int argc, char** argv) {
     if (options.mode == mode_print)
         plat_stdout_binary();
     choose_entries(options.include, options.exclude);
+    exact_listing = options.exact;
     every_answer = options.answer;
     finish(run_packs(args));
 }
