@@ -6,12 +6,13 @@
 #include "finish.h"
 #include "make_options.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "platform/platform.h"
 
 Options options;
 
 static const char usage_line[] =
-    "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\n";
+    "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [-r] [--hold] <MOXNAME> [DEST]\n";
 
 // -c's usage and options come between these two (make_options.cpp).
 static const char help_text[] =
@@ -27,6 +28,8 @@ static const char help_text[] =
     "  --here      extract into the directory the pack is in\n"
     "  -o          replace every file that exists, without asking\n"
     "  -n          keep every file that exists, without asking\n"
+    "  -r          recover what a damaged pack still holds: pass over the\n"
+    "              damage, say where it was, and go on with the entries after it\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
     "              (for desktop entries and launchers)\n";
 
@@ -36,7 +39,8 @@ static const char help_end[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack, 7 (-t) pack damaged.\n";
+    "5 a file not written, 6 not a pack, 7 (-t) pack damaged,\n"
+    "8 (-r) damage passed over, what was recovered is partial.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.
@@ -120,6 +124,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
 
     char mode = 0;    // l, t, d, c or H (--here)
     char answer = 0;  // o or n
+    recovering = false;
     size_t make_option = 0;  // where the first option only -c takes is
     size_t i = 1;
     for (; i < args.size(); i++) {
@@ -152,6 +157,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
             char c = a[k];
             if (c == 'l' || c == 't' || c == 'd' || c == 'c') {
                 take_mode(&mode, c);
+            } else if (c == 'r') {
+                recovering = true;
             } else if (c == 'o' || c == 'n') {
                 if (answer != 0 && answer != c)
                     not_together(answer, c);
@@ -165,6 +172,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         not_together(mode, answer);
     if (mode == 'c' && answer == 'n')
         not_together(mode, answer);
+    if (mode == 'c' && recovering)
+        not_together(mode, 'r');
     if (mode != 'c' && make_option != 0) {
         out_printf("\xFE Option %s is for -c\n", args[make_option].c_str());
         usage_end();

@@ -16,6 +16,7 @@
 #include "pack/header.h"
 #include "pack/listing.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "pack/stream.h"
 #include "pack/testing.h"
 #include "platform/platform.h"
@@ -141,7 +142,8 @@ void run_main(int argc, char** argv) {
         processed++;
     pack_close(&pack_stream);
     show_totals(options.mode, processed, bytes);
-    finish(options.mode == mode_test ? test_status(processed)
-           : pack_ended_early         ? status_cut_short
-                                      : status_done);
+    Status status = options.mode == mode_test ? test_status(processed)
+                    : pack_ended_early         ? status_cut_short
+                                               : status_done;
+    finish(recovered_damage && status < status_recovered ? status_recovered : status);
 }

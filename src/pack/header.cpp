@@ -5,6 +5,7 @@
 #include "console/channels.h"
 #include "finish.h"
 #include "pack/format.h"
+#include "pack/recover.h"
 
 void read_pack_header(PackStream* pack) {
     // A file shorter than the header leaves the rest of it zero, which the
@@ -13,15 +14,21 @@ void read_pack_header(PackStream* pack) {
     pack_read(pack, raw, sizeof raw);
     decode_pack_header(raw, &pack_header);
 
-    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0)
+    if (recovering)
+        recover_begin(pack);
+    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0 &&
+        !(recovering && recover_pack_header(pack)))
         fail(status_not_a_pack, "\xFE Unknown pack format\n\n");
 
     // Shown as it is stored, control bytes and all; a pack that ends inside
     // its comment shows what is there.
     uint32_t left = comment_length(pack_header);
+    uint32_t length = left;
+    if (recovering)
+        recover_comment(pack, left);
     while (left > 0) {
         size_t got;
-        uint8_t* chunk = pack_next(pack, left, &got);
+        uint8_t* chunk = recover_data(pack, left, &got);
         if (got == 0)
             break;
         for (size_t i = 0; i < got; i++)
@@ -29,6 +36,9 @@ void read_pack_header(PackStream* pack) {
         out_text(reinterpret_cast<const char*>(chunk), got);
         left -= static_cast<uint32_t>(got);
     }
+
+    if (recover_cut)
+        report_comment_cut(length - left, length);
 
     for (uint8_t& b : pack_header.packer_name)
         b = swap_nibbles(b);

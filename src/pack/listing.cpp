@@ -6,6 +6,7 @@
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "platform/platform.h"
 
 // One line an entry: the size in ten columns (any 32-bit size fits), the
@@ -34,7 +35,7 @@ void list_entry(PackStream* pack, uint64_t* bytes) {
                mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "");
 
     // A bad name's data is passed over as a run passes it, unchecked.
-    uint32_t held = pack_skip(pack, size);
+    uint32_t held = recover_skip(pack, size);
     if (sound && held < size)
         report_end_of_pack(listed, held);
 }

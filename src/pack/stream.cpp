@@ -90,3 +90,67 @@ uint32_t pack_skip(PackStream* s, uint32_t n) {
     }
     return n - static_cast<uint32_t>(left);
 }
+
+bool pack_fill(PackStream* s, size_t n) {
+    if (s->end - s->start >= n)
+        return true;
+    memmove(s->buffer, s->buffer + s->start, s->end - s->start);
+    s->end -= s->start;
+    s->start = 0;
+    while (s->end < n) {
+        long r = plat_pack_read(s->buffer + s->end, pack_buffer_size - s->end);
+        if (r <= 0)
+            return false;
+        s->end += static_cast<size_t>(r);
+        s->read_to += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n) {
+    uint64_t first = s->read_to - s->end;  // where buffer[0] stands
+    if (at >= first && at + n <= s->read_to) {
+        memcpy(to, s->buffer + (at - first), n);
+        return static_cast<long>(n);
+    }
+    if (plat_pack_seek_to(at)) {
+        long got = 0;
+        while (static_cast<size_t>(got) < n) {
+            long r = plat_pack_read(to + got, n - static_cast<size_t>(got));
+            if (r < 0)
+                got = -1;
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        if (!plat_pack_seek_to(s->read_to))
+            return -1;
+        return got;
+    }
+    uint64_t from = pack_position(s);
+    if (at < from || at + n - from > pack_buffer_size)
+        return -1;
+    pack_fill(s, static_cast<size_t>(at + n - from));
+    first = s->read_to - s->end;
+    if (at >= s->read_to)
+        return 0;
+    size_t have = static_cast<size_t>(s->read_to - at);
+    if (have > n)
+        have = n;
+    memcpy(to, s->buffer + (at - first), have);
+    return static_cast<long>(have);
+}
+
+bool pack_back_to(PackStream* s, uint64_t at) {
+    uint64_t first = s->read_to - s->end;
+    if (at >= first && at <= s->read_to) {
+        s->start = static_cast<size_t>(at - first);
+        return true;
+    }
+    if (!plat_pack_seek_to(at))
+        return false;
+    s->start = 0;
+    s->end = 0;
+    s->read_to = at;
+    return true;
+}

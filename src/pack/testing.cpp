@@ -6,6 +6,7 @@
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 
 void test_entry(PackStream* pack, const std::string& stored, uint64_t* bytes) {
     uint32_t remaining = entry_header.data_size;
@@ -17,7 +18,7 @@ void test_entry(PackStream* pack, const std::string& stored, uint64_t* bytes) {
     uint32_t total = 0;
     while (remaining > 0) {
         size_t got;
-        pack_next(pack, remaining, &got);
+        recover_data(pack, remaining, &got);
         if (got == 0)
             break;
         remaining -= static_cast<uint32_t>(got);

@@ -75,6 +75,10 @@ var tolvexWorker = (function () {
     packAt += n;
   }
 
+  function packSeekTo(at) {
+    packAt = at;
+  }
+
   function packClose() {
     stopReading();
   }
@@ -582,7 +586,7 @@ var tolvexWorker = (function () {
   };
 
   return {
-    packOpen: packOpen, packSize: packSize, packRead: packRead, packSeek: packSeek, packClose: packClose,
+    packOpen: packOpen, packSize: packSize, packRead: packRead, packSeek: packSeek, packSeekTo: packSeekTo, packClose: packClose,
     exists: async function (name) {
       return folder !== null ? (await folderEntry(name)) !== null : byName.has(folded(name));
     },

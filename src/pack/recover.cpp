@@ -1,0 +1,321 @@
+#include "pack/recover.h"
+
+#include <cstring>
+
+#include "console/channels.h"
+#include "pack/format.h"
+#include "platform/platform.h"
+
+bool recovering;
+bool recovered_damage;
+DamagedRange damaged[damaged_kept];
+size_t damaged_count;
+bool recover_cut;
+
+static uint64_t pack_end;  // the pack's size, 0 where it is not known
+
+// How the data now read is looked through: not at all (its size led to a
+// header or to the end), for any header that the recovery takes, or only
+// for one that begins a chain of them ending where the pack ends.
+enum DataScan { scan_none, scan_any, scan_chain };
+static DataScan data_scan;
+
+// ---- Which headers are taken
+
+static uint16_t name_sum(const uint8_t* raw) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < stored_name_len; i++)
+        sum = static_cast<uint16_t>(sum + raw[eh_stored_name + i]);
+    return sum;
+}
+
+// Where the plain reading expects a header: its checksum holds and its
+// name is not empty (144 zero bytes have a checksum that holds).
+static bool header_sound(const uint8_t* raw) {
+    return raw[eh_stored_name] != 0 && get_le32(raw + eh_name_checksum) == name_sum(raw);
+}
+
+// A name byte a packer stores: none of the control bytes, DEL or 0xFF.
+static bool name_byte(uint8_t b) { return b >= 0x20 && b != 0x7F && b != 0xFF; }
+
+// Found by a scan, anywhere: also a name that a packer could have stored,
+// its bytes up to the NUL (or all 128) name bytes, the first not a blank.
+bool header_plausible(const uint8_t* raw) {
+    const uint8_t* name = raw + eh_stored_name;
+    if (!header_sound(raw) || name[0] == ' ')
+        return false;
+    for (size_t i = 0; i < stored_name_len && name[i] != 0; i++)
+        if (!name_byte(name[i]))
+            return false;
+    return true;
+}
+
+// The cheap first test of an offset, which almost every offset of any
+// data fails: the checksum's upper half zero, the name's first byte a name
+// byte (not the NUL of zero-filled runs).
+static bool may_hold_header(const uint8_t* p) {
+    return (p[eh_name_checksum + 2] | p[eh_name_checksum + 3]) == 0 &&
+           p[eh_stored_name] > 0x20;
+}
+
+// The same test of quick_span offsets at once, written so that compilers
+// make it a few vector instructions a step: a scan of data with no header
+// in it runs at the speed of reading it.
+constexpr size_t quick_span = 256;
+static bool any_may_hold_header(const uint8_t* p) {
+    uint8_t any = 0;
+    for (size_t k = 0; k < quick_span; k++)
+        any |= static_cast<uint8_t>(((p[k + eh_name_checksum + 2] | p[k + eh_name_checksum + 3]) == 0) &
+                                    (p[k + eh_stored_name] > 0x20));
+    return any != 0;
+}
+
+enum Landing { lands_right, lands_unknown, lands_past_end, lands_in_tail, lands_wrong };
+
+// Where a size leads: the end of the pack, or a sound header, is right.
+static Landing landing(PackStream* pack, uint64_t next) {
+    if (pack_end != 0) {
+        if (next == pack_end)
+            return lands_right;
+        if (next > pack_end)
+            return lands_past_end;
+        if (pack_end - next < entry_header_size)
+            return lands_in_tail;
+    }
+    uint8_t raw[entry_header_size];
+    long got = pack_peek_at(pack, next, raw, sizeof raw);
+    if (got < 0 || (pack_end == 0 && static_cast<size_t>(got) < sizeof raw))
+        return got == 0 ? lands_right : lands_unknown;
+    return header_sound(raw) ? lands_right : lands_wrong;
+}
+
+static uint64_t next_after(uint64_t at, const uint8_t* raw) {
+    return at + entry_header_size + get_le32(raw + eh_data_size);
+}
+
+// Whether the headers from the one at `at` lead one to the next and end
+// where the pack ends, exactly. Only where the pack's size is known.
+static bool chain_ends_at_end(PackStream* pack, uint64_t at, const uint8_t* raw) {
+    uint64_t next = next_after(at, raw);
+    for (;;) {
+        if (next == pack_end)
+            return true;
+        if (next > pack_end || pack_end - next < entry_header_size)
+            return false;
+        uint8_t h[entry_header_size];
+        if (pack_peek_at(pack, next, h, sizeof h) != static_cast<long>(sizeof h) ||
+            !header_plausible(h))
+            return false;
+        next = next_after(next, h);
+    }
+}
+
+// Whether a scan takes the header at `at`: plausible, its data within the
+// pack, and in a chain scan the first of a chain to the end.
+static bool scan_takes(PackStream* pack, const uint8_t* raw, uint64_t at, DataScan scan) {
+    if (!header_plausible(raw))
+        return false;
+    uint64_t next = next_after(at, raw);
+    if (pack_end != 0 && next > pack_end)
+        return false;
+    return scan != scan_chain || chain_ends_at_end(pack, at, raw);
+}
+
+// How many of the next bytes, no more than limit, come before the first
+// offset that holds a header the scan takes (*found then set), as far as
+// the buffer holds a header's bytes behind each; 0 only at such a header
+// or at the end of the pack. Nothing is taken from the stream.
+static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* found) {
+    *found = false;
+    if (!pack_fill(pack, entry_header_size)) {
+        size_t have = pack->end - pack->start;
+        return have < limit ? have : static_cast<size_t>(limit);
+    }
+    size_t offsets = pack->end - pack->start - entry_header_size + 1;
+    if (offsets > limit)
+        offsets = static_cast<size_t>(limit);
+    // The chain's look ahead moves the stream's file position, never its
+    // buffer, so p stays valid.
+    const uint8_t* p = pack->buffer + pack->start;
+    uint64_t at = pack_position(pack);
+    size_t i = 0;
+    while (i < offsets) {
+        if (offsets - i >= quick_span && !any_may_hold_header(p + i)) {
+            i += quick_span;
+            continue;
+        }
+        size_t stop = offsets - i >= quick_span ? i + quick_span : offsets;
+        for (; i < stop; i++)
+            if (may_hold_header(p + i) && scan_takes(pack, p + i, at + i, scan)) {
+                *found = true;
+                return i;
+            }
+    }
+    return offsets;
+}
+
+// ---- What was passed over
+
+// In decimal by hand, four 16-bit digits divided by ten at a time: not
+// every system has a 64-bit division or %llu.
+static const char* decimal(uint64_t v, char (&text)[24]) {
+    uint32_t limb[4] = {static_cast<uint32_t>(v >> 48) & 0xFFFF,
+                        static_cast<uint32_t>(v >> 32) & 0xFFFF,
+                        static_cast<uint32_t>(v >> 16) & 0xFFFF, static_cast<uint32_t>(v) & 0xFFFF};
+    size_t at = sizeof text - 1;
+    text[at] = '\0';
+    do {
+        uint32_t rest = 0;
+        for (uint32_t& l : limb) {
+            uint32_t cur = rest << 16 | l;
+            l = cur / 10;
+            rest = cur % 10;
+        }
+        text[--at] = static_cast<char>('0' + rest);
+    } while ((limb[0] | limb[1] | limb[2] | limb[3]) != 0);
+    return text + at;
+}
+
+static void passed_over(uint64_t from, uint64_t to) {
+    if (to < from)
+        return;
+    recovered_damage = true;
+    char a[24];
+    char b[24];
+    out_printf("\xFE Damaged: bytes %s to %s passed over\n", decimal(from, a), decimal(to, b));
+    if (damaged_count < damaged_kept)
+        damaged[damaged_count++] = DamagedRange{from, to};
+    else
+        damaged[damaged_kept - 1].to = to;
+}
+
+// Moves the stream to the next header a scan takes, passing over what
+// comes before it; false, everything passed over, where none comes.
+static bool scan_to_header(PackStream* pack, uint64_t from) {
+    for (;;) {
+        bool found;
+        size_t clear = clear_run(pack, ~static_cast<uint64_t>(0), scan_any, &found);
+        pack->start += clear;
+        if (found || clear == 0) {
+            passed_over(from, pack_position(pack) - 1);
+            return found;
+        }
+    }
+}
+
+// ---- The reading
+
+void recover_begin(PackStream* pack) {
+    (void)pack;
+    pack_end = plat_pack_size();
+    recovered_damage = false;
+    damaged_count = 0;
+    recover_cut = false;
+    data_scan = scan_none;
+}
+
+static DataScan scan_for(Landing l) {
+    return l == lands_past_end || l == lands_wrong ? scan_any
+           : l == lands_in_tail                    ? scan_chain
+                                                   : scan_none;
+}
+
+bool recover_pack_header(PackStream* pack) {
+    uint64_t next = pack_header_size + comment_length(pack_header);
+    if (pack_header.first_entry_offset >= pack_header_size &&
+        landing(pack, next) == lands_right) {
+        passed_over(ph_signature, ph_signature + signature_len - 1);
+        return true;
+    }
+    // From the start where the stream can go back there, else from behind
+    // the 148 bytes already read.
+    uint64_t from = pack_back_to(pack, 0) ? 0 : pack_position(pack);
+    bool found;
+    for (;;) {
+        size_t clear = clear_run(pack, ~static_cast<uint64_t>(0), scan_any, &found);
+        pack->start += clear;
+        if (found || clear == 0)
+            break;
+    }
+    if (!found)
+        return false;
+    passed_over(from, pack_position(pack) - 1);
+    pack_header = PackHeader{};
+    return true;
+}
+
+void recover_comment(PackStream* pack, uint32_t length) {
+    recover_cut = false;
+    data_scan = scan_for(landing(pack, pack_position(pack) + length));
+}
+
+bool recover_entry_header(PackStream* pack) {
+    recover_cut = false;
+    data_scan = scan_none;
+    for (;;) {
+        if (!pack_fill(pack, entry_header_size))
+            return false;  // the end, or the last bytes of one (a transfer's padding)
+        const uint8_t* p = pack->buffer + pack->start;
+        uint64_t at = pack_position(pack);
+        if (header_sound(p))
+            break;
+        // A damaged header whose size still leads right is passed over
+        // with its data; any other, byte by byte to the next header.
+        uint64_t next = next_after(at, p);
+        if (landing(pack, next) == lands_right) {
+            pack_skip(pack, static_cast<uint32_t>(entry_header_size));
+            pack_skip(pack, get_le32(p + eh_data_size));
+            passed_over(at, next - 1);
+            continue;
+        }
+        pack->start++;
+        if (!scan_to_header(pack, at))
+            return false;
+    }
+    uint8_t raw[entry_header_size];
+    uint64_t at = pack_position(pack);
+    pack_read(pack, raw, sizeof raw);
+    decode_entry_header(raw, &entry_header);
+    data_scan = scan_for(landing(pack, next_after(at, raw)));
+    return true;
+}
+
+uint8_t* recover_data(PackStream* pack, size_t n, size_t* got) {
+    if (!recovering || data_scan == scan_none)
+        return pack_next(pack, n, got);
+    bool found;
+    size_t clear = clear_run(pack, n, data_scan, &found);
+    if (clear == 0) {
+        *got = 0;
+        recover_cut = found;
+        return pack->buffer;
+    }
+    return pack_next(pack, clear, got);
+}
+
+uint32_t recover_skip(PackStream* pack, uint32_t n) {
+    if (!recovering || data_scan == scan_none)
+        return pack_skip(pack, n);
+    uint32_t done = 0;
+    while (done < n) {
+        size_t got;
+        recover_data(pack, n - done, &got);
+        if (got == 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
+void report_entry_cut(const char* shown, uint32_t got, uint32_t size) {
+    recovered_damage = true;
+    out_printf("\xFE Damaged: %s ends at %lu of its %lu bytes, where an entry begins\n", shown,
+               static_cast<unsigned long>(got), static_cast<unsigned long>(size));
+}
+
+void report_comment_cut(uint32_t got, uint32_t length) {
+    recovered_damage = true;
+    recover_cut = false;
+    out_printf("\xFE Damaged: the comment ends at %lu of its %lu bytes, where an entry begins\n",
+               static_cast<unsigned long>(got), static_cast<unsigned long>(length));
+}
