@@ -111,14 +111,17 @@ static bool chain_ends_at_end(PackStream* pack, uint64_t at, const uint8_t* raw)
 }
 
 // Whether a scan takes the header at `at`: plausible, its data within the
-// pack, and in a chain scan the first of a chain to the end.
+// pack, and its size leading right (to a sound header, to the end or into
+// the last bytes of the pack, or where the pack can't be looked at); in a
+// chain scan the first of a chain to the end.
 static bool scan_takes(PackStream* pack, const uint8_t* raw, uint64_t at, DataScan scan) {
     if (!header_plausible(raw))
         return false;
     uint64_t next = next_after(at, raw);
-    if (pack_end != 0 && next > pack_end)
-        return false;
-    return scan != scan_chain || chain_ends_at_end(pack, at, raw);
+    if (scan == scan_chain)
+        return chain_ends_at_end(pack, at, raw);
+    Landing l = landing(pack, next);
+    return l == lands_right || l == lands_in_tail || l == lands_unknown;
 }
 
 // How many of the next bytes, no more than limit, come before the first
@@ -134,8 +137,8 @@ static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* f
     size_t offsets = pack->end - pack->start - entry_header_size + 1;
     if (offsets > limit)
         offsets = static_cast<size_t>(limit);
-    // The chain's look ahead moves the stream's file position, never its
-    // buffer, so p stays valid.
+    // A look at where a size leads moves the file position and back, never
+    // the buffer, so p stays valid.
     const uint8_t* p = pack->buffer + pack->start;
     uint64_t at = pack_position(pack);
     size_t i = 0;

@@ -127,18 +127,7 @@ long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n) {
             return -1;
         return got;
     }
-    uint64_t from = pack_position(s);
-    if (at < from || at + n - from > pack_buffer_size)
-        return -1;
-    pack_fill(s, static_cast<size_t>(at + n - from));
-    first = s->read_to - s->end;
-    if (at >= s->read_to)
-        return 0;
-    size_t have = static_cast<size_t>(s->read_to - at);
-    if (have > n)
-        have = n;
-    memcpy(to, s->buffer + (at - first), have);
-    return static_cast<long>(have);
+    return -1;
 }
 
 bool pack_back_to(PackStream* s, uint64_t at) {

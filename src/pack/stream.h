@@ -64,11 +64,10 @@ inline uint64_t pack_position(const PackStream* s) { return s->read_to - (s->end
 // its front; false where the pack ends, or a read fails, before them.
 bool pack_fill(PackStream* s, size_t n);
 
-// Copies up to n bytes from the offset at in the pack, the stream left
-// where it stands: from the buffer where they are in it, else by a move
-// there and back, else, for a pack that can't seek, from the buffer filled
-// as far as they are when they fit in it. The count, fewer where the pack
-// ends; -1 where they can't be reached.
+// Copies up to n bytes from the offset at in the pack, the stream and its
+// buffer left as they are: from the buffer where they are in it, else by a
+// move there and back. The count, fewer where the pack ends; -1 where they
+// can't be reached (a pack that can't seek, beyond what the buffer holds).
 long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n);
 
 // Goes back to the offset at, no further back than the start of the
