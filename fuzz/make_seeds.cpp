@@ -10,7 +10,9 @@
 static std::string dir;
 static int written;
 
-// mode: 0 a plain run, 1 -l, 2 -t, 3 -o.
+// mode: 0 a plain run, 1 -l, 2 -t, 3 -o, 4 -l --json, 5 -t --json, 6 -p,
+// 7 -t --json with the keys as patterns. Each pack of a plain run is a seed
+// of the last four too.
 static void seed(const char* name, const std::string& keys, const std::string& pack,
                  int mode = 0) {
     std::string bytes = std::string(1, static_cast<char>(keys.size() | mode << 5)) + keys + pack;
@@ -22,6 +24,10 @@ static void seed(const char* name, const std::string& keys, const std::string& p
         exit(1);
     }
     written++;
+    if (mode == 0)
+        for (int more = 4; more <= 7; more++)
+            seed((std::string(name) + "-" + "ltpc"[more - 4]).c_str(), more == 7 ? "*.TX?T" : "",
+                 pack, more);
 }
 
 static std::string bytes_from(int first, int last) {

@@ -12,7 +12,9 @@
 Options options;
 
 static const char usage_line[] =
-    "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [-r] [--hold] <MOXNAME> [DEST]\n";
+    "Usage: Tolvex [-o | -n] [--hold] [-i PATTERN]... [-x PATTERN]... <MOXNAME> [DEST]\n"
+    "       Tolvex -l | -t | -d | -p | --here [--json] [-i PATTERN]... [-x PATTERN]...\n"
+    "              <MOXNAME>...\n";
 
 // -c's usage and options come between these two (make_options.cpp).
 static const char help_text[] =
@@ -28,10 +30,21 @@ static const char help_text[] =
     "  --here      extract into the directory the pack is in\n"
     "  -o          replace every file that exists, without asking\n"
     "  -n          keep every file that exists, without asking\n"
-    "  -r          recover what a damaged pack still holds: pass over the\n"
-    "              damage, say where it was, and go on with the entries after it\n"
+    "  -p          write the data of the entries to standard output, one after\n"
+    "              the other, and nothing else: messages go to standard error\n"
+    "  --json      with -l or -t: a JSON object for each pack, one a line, on\n"
+    "              standard output; -t adds each entry's SHA-256\n"
+    "  -r          recover what a damaged pack still holds: pass over the damage,\n"
+    "              say where it was, and go on with the entries found after it\n"
+    "  -i PATTERN  only the entries that match a pattern given with -i\n"
+    "  -x PATTERN  none of the entries that match it; * and ? as on DOS, capitals\n"
+    "              and small letters alike, the last part of the stored name\n"
+    "              unless the pattern holds \\ or /\n"
     "  --hold      at the end, say where the files went and wait for a key\n"
-    "              (for desktop entries and launchers)\n";
+    "              (for desktop entries and launchers)\n"
+    "\n"
+    "With -l, -t, -d, -p, --here or --json every name after the options is a\n"
+    "pack, done one after the other.\n";
 
 static const char help_end[] =
     "  -h, --help  show this help\n"
@@ -39,8 +52,9 @@ static const char help_end[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack, 7 (-t) pack damaged,\n"
-    "8 (-r) damage passed over, what was recovered is partial.\n";
+    "5 a file not written, 6 not a pack, 7 (-t, -p) pack damaged, 8 (-r) damage\n"
+    "passed over, so what came out is partial, 9 a pattern of -i chose nothing,\n"
+    "or no entry was chosen; of several packs, the largest.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.
@@ -59,10 +73,12 @@ static const char help_end[] =
 }
 
 // An option as the messages name it after its "-": its letter, or "-here"
-// for --here (H).
+// for --here (H), "-json" for --json (J).
 static const char* named(char c, char* letter) {
     if (c == 'H')
         return "-here";
+    if (c == 'J')
+        return "-json";
     letter[0] = c;
     letter[1] = '\0';
     return letter;
@@ -75,7 +91,7 @@ static const char* named(char c, char* letter) {
     usage_end();
 }
 
-// -l, -t, -d and --here choose what the run does: one of them.
+// -l, -t, -d, -p and --here choose what the run does: one of them.
 static void take_mode(char* mode, char c) {
     if (*mode != 0 && *mode != c)
         not_together(*mode, c);
@@ -89,6 +105,31 @@ static bool is_option(const std::string& a) {
     return (a.size() >= 2 && a[0] == '-') || plat_is_help_switch(a);
 }
 
+// -i and -x take a pattern: the rest of their argument, or the next one.
+static bool takes_pattern(char c) { return c == 'i' || c == 'x'; }
+
+// A pattern of -i or -x: the rest of the argument after the letter at k,
+// or the next argument, which then is no option, whatever it looks like.
+static void take_pattern(const std::vector<std::string>& args, size_t* i, size_t k) {
+    const std::string& a = args[*i];
+    char c = a[k];
+    const char* option = c == 'i' ? "-i" : "-x";
+    std::string pattern;
+    if (k + 1 < a.size()) {
+        pattern = a.substr(k + 1);
+    } else if (*i + 1 < args.size()) {
+        pattern = args[++*i];
+    } else {
+        out_printf("\xFE Option %s needs a pattern\n", option);
+        usage_end();
+    }
+    if (pattern.empty()) {
+        out_printf("\xFE Option %s needs a pattern, not an empty one\n", option);
+        usage_end();
+    }
+    (c == 'i' ? options.include : options.exclude).push_back(display_path(pattern));
+}
+
 void read_options(const std::vector<std::string>& args, const char* banner) {
     options = Options{};
     // Looked for first, so that a usage error waits at the end too, and
@@ -97,14 +138,29 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     bool version = false;
     for (size_t i = 1; i < args.size() && args[i] != "--" && is_option(args[i]); i++) {
         const std::string& a = args[i];
-        if (make_option_takes_value(a))
+        if (make_option_takes_value(a)) {
             i++;  // its value is no option, whatever it looks like
-        else if (a == "--hold")
+        } else if (a == "--hold") {
             plat_hold_at_exit();
-        else if (a == "--help" || a[0] != '-' || (a[1] != '-' && a.find('h') != std::string::npos))
+        } else if (a == "--help" || a[0] != '-') {
             help = true;
-        else if (a == "--version")
+        } else if (a == "--version") {
             version = true;
+        } else if (a == "--json") {
+            channels_messages_to_stderr();
+        } else if (a[1] != '-') {
+            for (size_t k = 1; k < a.size(); k++) {
+                if (a[k] == 'h')
+                    help = true;
+                if (a[k] == 'p')
+                    channels_messages_to_stderr();
+                if (takes_pattern(a[k])) {
+                    if (k + 1 == a.size())
+                        i++;
+                    break;
+                }
+            }
+        }
     }
     if (version && !help) {
         out_printf("Tolvex %s\n", TOLVEX_VERSION);
@@ -142,6 +198,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
                 take_mode(&mode, 'H');
                 continue;
             }
+            if (a == "--json") {
+                options.json = true;
+                continue;
+            }
             if (make_option_takes_value(a) && i + 1 >= args.size()) {
                 out_printf("\xFE Option %s needs a value\n", a.c_str());
                 usage_end();
@@ -155,8 +215,11 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         }
         for (size_t k = 1; k < a.size(); k++) {
             char c = a[k];
-            if (c == 'l' || c == 't' || c == 'd' || c == 'c') {
+            if (c == 'l' || c == 't' || c == 'd' || c == 'c' || c == 'p') {
                 take_mode(&mode, c);
+            } else if (takes_pattern(c)) {
+                take_pattern(args, &i, k);
+                break;
             } else if (c == 'r') {
                 recovering = true;
             } else if (c == 'o' || c == 'n') {
@@ -168,12 +231,22 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
             }
         }
     }
-    if ((mode == 'l' || mode == 't') && answer != 0)
+    if ((mode == 'l' || mode == 't' || mode == 'p') && answer != 0)
         not_together(mode, answer);
     if (mode == 'c' && answer == 'n')
         not_together(mode, answer);
     if (mode == 'c' && recovering)
         not_together(mode, 'r');
+    if (options.json && mode != 'l' && mode != 't') {
+        if (mode != 0)
+            not_together(mode, 'J');
+        out_printf("\xFE Option --json needs -l or -t\n");
+        usage_end();
+    }
+    if (mode == 'c' && !(options.include.empty() && options.exclude.empty())) {
+        out_printf("\xFE Options -i and -x choose entries of a pack that is there, not for -c\n");
+        usage_end();
+    }
     if (mode != 'c' && make_option != 0) {
         out_printf("\xFE Option %s is for -c\n", args[make_option].c_str());
         usage_end();
@@ -192,15 +265,14 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         options.mode = mode_make;
         return;
     }
-    // An empty DEST is no DEST, as for a run.
-    if (mode != 0 && i + 1 < args.size() && !args[i + 1].empty()) {
-        char x[2];
-        out_printf("\xFE Option -%s takes no DEST%s\n", named(mode, x),
-                   mode == 'd' ? ": the directory is named after the pack" : "");
-        usage_end();
-    }
+    // With a mode every name after the options is a pack; without one the
+    // run's own form, a pack and its DEST, and whatever follows is not read.
+    options.many = mode != 0;
 
-    options.mode = mode == 'l' ? mode_list : mode == 't' ? mode_test : mode_extract;
+    options.mode = mode == 'l'   ? mode_list
+                   : mode == 't' ? mode_test
+                   : mode == 'p' ? mode_print
+                                 : mode_extract;
     options.into_folder = mode == 'd';
     options.here = mode == 'H';
 }

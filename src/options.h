@@ -7,14 +7,18 @@
 
 #include "pack/extract.h"
 
-enum RunMode { mode_extract, mode_list, mode_test, mode_make };
+enum RunMode { mode_extract, mode_list, mode_test, mode_print, mode_make };
 
 struct Options {
     RunMode mode;
     bool into_folder;  // -d: DEST is a folder beside the pack, named after it
     bool here;         // --here: DEST is the folder that holds the pack
     Answer answer;     // -o, -n, or neither
-    size_t pack_arg;   // where the pack's name is among the arguments
+    bool json;         // --json, with -l or -t: standard output holds JSON alone
+    bool many;         // every operand is a pack (-l, -t, -d, -p, --here, --json)
+    size_t pack_arg;   // where the (first) pack's name is among the arguments
+    std::vector<std::string> include;  // -i, -x: the entries chosen
+    std::vector<std::string> exclude;
 };
 
 extern Options options;

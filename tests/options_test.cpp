@@ -20,7 +20,10 @@ const std::string unknown = "\xFE Unknown pack format\r\n\r\n";
 // A list and a test are drawn as a terminal draws them, redirected too.
 const std::string drawn_packed_by = "\u25A0 File packed by TESTER\r\n";
 const std::string drawn_unknown = "\u25A0 Unknown pack format\r\n\r\n";
-const std::string usage_line = "Usage: Tolvex [-l | -t | -d | --here] [-o | -n] [--hold] <MOXNAME> [DEST]\r\n";
+const std::string usage_line =
+    "Usage: Tolvex [-o | -n] [--hold] [-i PATTERN]... [-x PATTERN]... <MOXNAME> [DEST]\r\n"
+    "       Tolvex -l | -t | -d | -p | --here [--json] [-i PATTERN]... [-x PATTERN]...\r\n"
+    "              <MOXNAME>...\r\n";
 const std::string usage_end =
     usage_line + "       Tolvex --help shows what each option does.\r\n\r\n";
 
@@ -466,9 +469,9 @@ TEST(Options, HereExtractsBesideThePack) {
 // alone it is an option, and a lone "-" is a name.
 TEST(Options, APackNamedLikeAnOption) {
     Fixture f = pack_of({{"A.TXT", "a"}});
-    write_file(f.dir + "/-x.mox", read_file(f.pack));
-    for (std::vector<std::string> args : {std::vector<std::string>{"--", "-x.mox", "out"},
-                                          {"." + sep + "-x.mox", "out"}, {"-o", "--", "-x.mox", "out"}}) {
+    write_file(f.dir + "/-q.mox", read_file(f.pack));
+    for (std::vector<std::string> args : {std::vector<std::string>{"--", "-q.mox", "out"},
+                                          {"." + sep + "-q.mox", "out"}, {"-o", "--", "-q.mox", "out"}}) {
         RunResult r = run_tolvex(args, "", f.dir);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, banner_text + packed_by + "\xFE Extracting to out" + sep +
@@ -477,9 +480,9 @@ TEST(Options, APackNamedLikeAnOption) {
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "a");
         unlink((f.dest + "/A.TXT").c_str());
     }
-    RunResult option = run_tolvex({"-x.mox", "out"}, "", f.dir);
+    RunResult option = run_tolvex({"-q.mox", "out"}, "", f.dir);
     EXPECT_EQ(option.status, 1);
-    EXPECT_EQ(option.out, banner_text + "\xFE Unknown option -x\r\n" + usage_end);
+    EXPECT_EQ(option.out, banner_text + "\xFE Unknown option -q\r\n" + usage_end);
     RunResult dash = run_tolvex({"-"}, "", f.dir);
     EXPECT_EQ(dash.status, 2);
     EXPECT_EQ(dash.out, banner_text + "\xFE Unable to open '-'\r\n\r\n");
@@ -488,20 +491,20 @@ TEST(Options, APackNamedLikeAnOption) {
 TEST(Options, UsageErrorsEndWithOne) {
     std::string none;
     struct { std::vector<std::string> args; std::string message; } cases[] = {
-        {{"-x", "test.mox"}, "\xFE Unknown option -x\r\n"},
-        {{"-dx", "test.mox"}, "\xFE Unknown option -x\r\n"},
+        {{"-q", "test.mox"}, "\xFE Unknown option -q\r\n"},
+        {{"-dq", "test.mox"}, "\xFE Unknown option -q\r\n"},
         {{"--list", "test.mox"}, "\xFE Unknown option --list\r\n"},
         {{"-on", "test.mox"}, "\xFE Options -o and -n can't be used together\r\n"},
         {{"-o", "-n", "test.mox"}, "\xFE Options -o and -n can't be used together\r\n"},
         {{"-lt", "test.mox"}, "\xFE Options -l and -t can't be used together\r\n"},
         {{"-l", "-d", "test.mox"}, "\xFE Options -l and -d can't be used together\r\n"},
         {{"-to", "test.mox"}, "\xFE Options -t and -o can't be used together\r\n"},
-        {{"-d", "test.mox", "out"},
-         "\xFE Option -d takes no DEST: the directory is named after the pack\r\n"},
-        {{"-do", "test.mox", "out"},
-         "\xFE Option -d takes no DEST: the directory is named after the pack\r\n"},
-        {{"-l", "test.mox", "out"}, "\xFE Option -l takes no DEST\r\n"},
-        {{"--here", "test.mox", "out"}, "\xFE Option --here takes no DEST\r\n"},
+        {{"-p", "-d", "test.mox"}, "\xFE Options -p and -d can't be used together\r\n"},
+        {{"-po", "test.mox"}, "\xFE Options -p and -o can't be used together\r\n"},
+        {{"--json", "test.mox"}, "\xFE Option --json needs -l or -t\r\n"},
+        {{"-d", "--json", "test.mox"}, "\xFE Options -d and --json can't be used together\r\n"},
+        {{"-l", "-i", "", "test.mox"}, "\xFE Option -i needs a pattern, not an empty one\r\n"},
+        {{"-t", "-x"}, "\xFE Option -x needs a pattern\r\n"},
         {{"-d", "--here", "test.mox"}, "\xFE Options -d and --here can't be used together\r\n"},
         {{"--here", "-t", "test.mox"}, "\xFE Options --here and -t can't be used together\r\n"},
         {{"-d"}, none},
@@ -511,9 +514,13 @@ TEST(Options, UsageErrorsEndWithOne) {
     for (auto& c : cases) {
         Fixture f = pack_of({{"A.TXT", "a"}});
         RunResult r = run_tolvex(c.args, "", f.dir);
+        // With -p and --json standard output is for data alone: the
+        // message goes to standard error.
+        bool aside = c.args[0] == "-p" || c.args[0] == "-po" || c.args[0] == "--json" ||
+                     (c.args.size() > 1 && c.args[1] == "--json");
         EXPECT_EQ(r.status, 1) << c.args[0];
-        EXPECT_EQ(r.out, banner_text + c.message + usage_end) << c.args[0];
-        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(aside ? r.err : r.out, banner_text + c.message + usage_end) << c.args[0];
+        EXPECT_EQ(aside ? r.out : r.err, "") << c.args[0];
         EXPECT_EQ(list_dir(f.dir), (std::vector<std::string>{"out", "test.mox"})) << c.args[0];
     }
     // With no argument at all, the usage is 1.2.0's (tests/golden).
@@ -527,7 +534,7 @@ TEST(Options, HelpAndVersion) {
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.compare(0, banner_text.size() + usage_line.size(), banner_text + usage_line), 0)
             << r.out;
-        for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ",
+        for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ", "\r\n  -r ",
                               "\r\n  --here ", "\r\n  --hold ", "\r\n  -h, --help ", "\r\n  --version ", "\r\n  -- "})
             EXPECT_NE(r.out.find(o), std::string::npos) << o;
         EXPECT_EQ(r.err, "");

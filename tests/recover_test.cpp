@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/channels.h"
+#include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/header.h"
 #include "pack/recover.h"
@@ -71,30 +73,15 @@ Recovery recover(const std::string& bytes) {
     Quiet quiet;
     recovering = true;
     pack_open(&pack_stream, path);
-    uint8_t raw[pack_header_size] = {};
-    pack_read(&pack_stream, raw, sizeof raw);
-    decode_pack_header(raw, &pack_header);
-    recover_begin(&pack_stream);
-    if (memcmp(pack_header.signature, pack_signature, signature_len) == 0 ||
-        recover_pack_header(&pack_stream)) {
+    if (read_pack_header(&pack_stream)) {
         r.is_pack = true;
-        uint32_t left = comment_length(pack_header);
-        recover_comment(&pack_stream, left);
-        while (left > 0) {
-            size_t got;
-            recover_data(&pack_stream, left, &got);
-            if (got == 0)
-                break;
-            left -= static_cast<uint32_t>(got);
-        }
+        show_comment(&pack_stream, false);
         for (;;) {
-            uint64_t at = pack_position(&pack_stream);
-            if (!recover_entry_header(&pack_stream))
+            if (!read_entry_header(&pack_stream))
                 break;
-            at = pack_position(&pack_stream) - entry_header_size;
-            Found e{at, "", "", true};
-            e.name = reinterpret_cast<const char*>(entry_header.stored_name);
-            e.name.resize(strnlen(e.name.data(), stored_name_len));
+            Found e{entry_offset, "", "", true};
+            const char* name = reinterpret_cast<const char*>(entry_header.stored_name);
+            e.name.assign(name, strnlen(name, stored_name_len));
             uint32_t remaining = entry_header.data_size;
             while (remaining > 0) {
                 size_t got;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/render.h"
+#include "pack/choose.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "pack/sha256.h"
 #include "platform/platform.h"
 #include "packwriter.h"
 
@@ -256,4 +260,69 @@ TEST(Names, ListedNamesAreQuotedWhereTheyCouldReadAsMarks) {
         quote_listed(&name);
         EXPECT_EQ(name, c.listed) << c.shown;
     }
+}
+
+static std::string sha256_of(const std::string& data, size_t piece) {
+    Sha256 h;
+    sha256_begin(&h);
+    for (size_t at = 0; at < data.size(); at += piece)
+        sha256_add(&h, reinterpret_cast<const uint8_t*>(data.data()) + at,
+                   std::min(piece, data.size() - at));
+    char hex[65];
+    sha256_end(&h, hex);
+    return hex;
+}
+
+// The published test vectors, each added in pieces of many sizes, so that
+// the blocks start inside the record and in the caller's bytes, and the
+// padding falls in one block and in two.
+TEST(Sha256, PublishedDigestsWhateverThePieces) {
+    struct { std::string data; const char* digest; } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (auto& c : cases)
+        for (size_t piece : {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{65},
+                             size_t{1000}, size_t{1} << 20})
+            if (piece <= 65 || c.data.size() > 100)
+                EXPECT_EQ(sha256_of(c.data, piece), c.digest) << c.data.size() << " in " << piece;
+}
+
+// -i and -x: which stored names a pattern takes.
+TEST(Choose, PatternsMatchAsDosMatchesThem) {
+    struct { const char* pattern; const char* name; bool taken; } cases[] = {
+        {"*.TXT", "README.TXT", true},
+        {"*.txt", "README.TXT", true},          // A-Z and a-z alike
+        {"*.TXT", "DOCS\\README.TXT", true},     // the last part of the name
+        {"*.TXT", "README.TXT.BAK", false},
+        {"READ?E.*", "readme.doc", true},
+        {"READ?E.*", "READE.DOC", false},       // ? is one byte, never none
+        {"README.*", "README", true},           // ".*" takes a name without a dot
+        {"README.*", "DOCS.D\\README", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"\x82*", "\x90X", false},              // e-acute is not E-acute
+        {"DOCS\\*", "DOCS\\A\\B.TXT", true},    // a separator: the whole name
+        {"docs/a*", "DOCS\\A\\B.TXT", true},      // / stands for \\ too
+        {"A\\*", "DOCS\\A\\B.TXT", false},
+        {"*A*B*C*D*E*F*", "AXBXCXDXEXF", true},
+        {"*A*B*C*D*E*G*", "AXBXCXDXEXF", false},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> include = {c.pattern};
+        std::vector<std::string> none;
+        choose_entries(include, none);
+        EXPECT_EQ(entry_chosen(c.name), c.taken) << c.pattern << " " << c.name;
+        EXPECT_EQ(unmatched_includes().size(), c.taken ? 0u : 1u) << c.pattern;
+        choose_entries(none, include);
+        EXPECT_EQ(entry_chosen(c.name), !c.taken) << "-x " << c.pattern << " " << c.name;
+    }
+    std::vector<std::string> none;
+    choose_entries(none, none);
+    EXPECT_FALSE(choosing());
+    EXPECT_TRUE(entry_chosen("ANY"));
 }

@@ -15,6 +15,7 @@ static bool out_tty;
 static bool err_tty;
 static bool con_open;
 static bool draw_always;
+static bool messages_aside;  // standard output's text goes to standard error
 
 // Redirected standard output, written when full and at program end.
 static char out_buf[512];
@@ -29,6 +30,7 @@ static std::string progress_text;
 
 void channels_open() {
     draw_always = false;
+    messages_aside = false;
     plat_channels_open();
     out_tty = plat_is_terminal(plat_stdout);
     err_tty = plat_is_terminal(plat_stderr);
@@ -36,6 +38,12 @@ void channels_open() {
 }
 
 void channels_draw_always() { draw_always = true; }
+
+void channels_messages_to_stderr() { messages_aside = true; }
+
+// Where standard output's text goes: there, or aside to standard error.
+static PlatChannel out_channel() { return messages_aside ? plat_stderr : plat_stdout; }
+static bool out_channel_tty() { return messages_aside ? err_tty : out_tty; }
 
 static void out_flush() {
     if (out_fill > 0) {
@@ -215,12 +223,12 @@ static void format(Message* m, const char* fmt, va_list ap) {
     va_end(args);
 }
 
-void out_text(const char* s, size_t n) { put_text(plat_stdout, out_tty, s, n); }
+void out_text(const char* s, size_t n) { put_text(out_channel(), out_channel_tty(), s, n); }
 
 void out_vprintf(const char* fmt, va_list ap) {
     Message m;
     format(&m, fmt, ap);
-    put_text(plat_stdout, out_tty, m.text.data(), m.text.size(), m.in_name.data());
+    put_text(out_channel(), out_channel_tty(), m.text.data(), m.text.size(), m.in_name.data());
 }
 
 void out_printf(const char* fmt, ...) {

@@ -25,6 +25,10 @@ void channels_open();
 // system's text form, and no byte of a name acts anywhere.
 void channels_draw_always();
 
+// From here on, what the out_ calls write goes to standard error, so that
+// standard output carries data alone (-p, the JSON listing).
+void channels_messages_to_stderr();
+
 void out_text(const char* s, size_t n);
 void out_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void out_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));

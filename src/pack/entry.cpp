@@ -1,33 +1,28 @@
 #include "pack/entry.h"
 
 #include "console/channels.h"
-#include "pack/format.h"
 #include "pack/names.h"
 #include "pack/recover.h"
 
 bool pack_ended_early;
 uint32_t entries_rejected;
+uint8_t entry_header_raw[entry_header_size];
+uint64_t entry_offset;
 
 bool read_entry_header(PackStream* pack) {
     if (recovering)
         return recover_entry_header(pack);
-    uint8_t raw[entry_header_size];
-    if (pack_read(pack, raw, sizeof raw) != sizeof raw)
+    entry_offset = pack_position(pack);
+    if (pack_read(pack, entry_header_raw, sizeof entry_header_raw) != sizeof entry_header_raw)
         return false;
-    decode_entry_header(raw, &entry_header);
+    decode_entry_header(entry_header_raw, &entry_header);
     return true;
 }
 
-EntryNext next_entry(PackStream* pack, std::string* stored) {
-    if (!read_entry_header(pack))
-        return entry_end;
-    *stored = stored_name_text(entry_header);
-    if (name_is_sound(entry_header))
-        return entry_sound;
-    out_printf("\xFE Bad filename '%s'; skipping file...\n", stored->c_str());
+uint32_t reject_entry(PackStream* pack, const std::string& stored) {
+    out_printf("\xFE Bad filename '%s'; skipping file...\n", stored.c_str());
     entries_rejected++;
-    pack_skip(pack, entry_header.data_size);
-    return entry_rejected;
+    return pack_skip(pack, entry_header.data_size);
 }
 
 void report_end_of_pack(const std::string& shown, uint32_t got) {

@@ -5,25 +5,28 @@
 #include <cstdint>
 #include <string>
 
+#include "pack/format.h"
 #include "pack/stream.h"
 
 // Set when the pack ended inside an entry's data.
 extern bool pack_ended_early;
 
-// How many entries next_entry rejected.
+// How many entries were rejected for a stored name that fails its checksum.
 extern uint32_t entries_rejected;
+
+// The entry header last read as it was, every byte, and where in the pack
+// it starts.
+extern uint8_t entry_header_raw[entry_header_size];
+extern uint64_t entry_offset;
 
 // Reads the next entry header into entry_header; false when no further
 // one can be read whole, the end of the pack.
 bool read_entry_header(PackStream* pack);
 
-enum EntryNext { entry_end, entry_rejected, entry_sound };
-
-// The next entry as a run or a test takes it: entry_end where no further
-// header can be read whole; entry_rejected for one whose stored name fails
-// its checksum, said on standard output and its data passed over;
-// entry_sound for one to pass, its stored name in *stored.
-EntryNext next_entry(PackStream* pack, std::string* stored);
+// An entry whose stored name fails its checksum, as a run or a test meets
+// it: said on standard output, counted, and its data passed over. Returns
+// how many of its bytes the pack holds.
+uint32_t reject_entry(PackStream* pack, const std::string& stored);
 
 // The pack ended inside the data of the entry shown as shown, after got
 // bytes of it: said on standard output, and the run's status will say so.

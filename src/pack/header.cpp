@@ -3,25 +3,33 @@
 #include <cstring>
 
 #include "console/channels.h"
-#include "finish.h"
-#include "pack/format.h"
+#include "pack/json.h"
 #include "pack/recover.h"
 
-void read_pack_header(PackStream* pack) {
+uint8_t pack_header_raw[pack_header_size];
+
+bool read_pack_header(PackStream* pack) {
     // A file shorter than the header leaves the rest of it zero, which the
     // signature test then refuses.
-    uint8_t raw[pack_header_size] = {};
-    pack_read(pack, raw, sizeof raw);
-    decode_pack_header(raw, &pack_header);
-
+    memset(pack_header_raw, 0, sizeof pack_header_raw);
+    pack_read(pack, pack_header_raw, sizeof pack_header_raw);
+    decode_pack_header(pack_header_raw, &pack_header);
     if (recovering)
         recover_begin(pack);
-    if (memcmp(pack_header.signature, pack_signature, signature_len) != 0 &&
-        !(recovering && recover_pack_header(pack)))
-        fail(status_not_a_pack, "\xFE Unknown pack format\n\n");
+    if (memcmp(pack_header.signature, pack_signature, signature_len) == 0 ||
+        (recovering && recover_pack_header(pack)))
+        return true;
+    out_printf("\xFE Unknown pack format\n\n");
+    return false;
+}
 
+void show_comment(PackStream* pack, bool json) {
     // Shown as it is stored, control bytes and all; a pack that ends inside
     // its comment shows what is there.
+    if (json) {
+        json_key("comment");
+        json_string_begin();
+    }
     uint32_t left = comment_length(pack_header);
     uint32_t length = left;
     if (recovering)
@@ -34,16 +42,23 @@ void read_pack_header(PackStream* pack) {
         for (size_t i = 0; i < got; i++)
             chunk[i] = swap_nibbles(chunk[i]);
         out_text(reinterpret_cast<const char*>(chunk), got);
+        if (json)
+            json_string_cp437(chunk, got);
         left -= static_cast<uint32_t>(got);
     }
-
+    if (json)
+        json_string_end();
     if (recover_cut)
         report_comment_cut(length - left, length);
 
     for (uint8_t& b : pack_header.packer_name)
         b = swap_nibbles(b);
-    out_printf("\xFE File packed by %.*s\n",
-               static_cast<int>(strnlen(reinterpret_cast<const char*>(pack_header.packer_name),
-                                        packer_name_len)),
+    int len = static_cast<int>(
+        strnlen(reinterpret_cast<const char*>(pack_header.packer_name), packer_name_len));
+    out_printf("\xFE File packed by %.*s\n", len,
                reinterpret_cast<const char*>(pack_header.packer_name));
+    if (json) {
+        json_key("packer");
+        json_cp437(pack_header.packer_name, static_cast<size_t>(len));
+    }
 }

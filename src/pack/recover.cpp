@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "console/channels.h"
+#include "console/decimal.h"
+#include "pack/entry.h"
 #include "pack/format.h"
 #include "platform/platform.h"
 
@@ -159,33 +161,15 @@ static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* f
 
 // ---- What was passed over
 
-// In decimal by hand, four 16-bit digits divided by ten at a time: not
-// every system has a 64-bit division or %llu.
-static const char* decimal(uint64_t v, char (&text)[24]) {
-    uint32_t limb[4] = {static_cast<uint32_t>(v >> 48) & 0xFFFF,
-                        static_cast<uint32_t>(v >> 32) & 0xFFFF,
-                        static_cast<uint32_t>(v >> 16) & 0xFFFF, static_cast<uint32_t>(v) & 0xFFFF};
-    size_t at = sizeof text - 1;
-    text[at] = '\0';
-    do {
-        uint32_t rest = 0;
-        for (uint32_t& l : limb) {
-            uint32_t cur = rest << 16 | l;
-            l = cur / 10;
-            rest = cur % 10;
-        }
-        text[--at] = static_cast<char>('0' + rest);
-    } while ((limb[0] | limb[1] | limb[2] | limb[3]) != 0);
-    return text + at;
-}
-
 static void passed_over(uint64_t from, uint64_t to) {
     if (to < from)
         return;
     recovered_damage = true;
-    char a[24];
-    char b[24];
-    out_printf("\xFE Damaged: bytes %s to %s passed over\n", decimal(from, a), decimal(to, b));
+    char a[decimal_max + 1];
+    char b[decimal_max + 1];
+    a[put_decimal(from, a)] = '\0';
+    b[put_decimal(to, b)] = '\0';
+    out_printf("\xFE Damaged: bytes %s to %s passed over\n", a, b);
     if (damaged_count < damaged_kept)
         damaged[damaged_count++] = DamagedRange{from, to};
     else
@@ -275,11 +259,10 @@ bool recover_entry_header(PackStream* pack) {
         if (!scan_to_header(pack, at))
             return false;
     }
-    uint8_t raw[entry_header_size];
-    uint64_t at = pack_position(pack);
-    pack_read(pack, raw, sizeof raw);
-    decode_entry_header(raw, &entry_header);
-    data_scan = scan_for(landing(pack, next_after(at, raw)));
+    entry_offset = pack_position(pack);
+    pack_read(pack, entry_header_raw, sizeof entry_header_raw);
+    decode_entry_header(entry_header_raw, &entry_header);
+    data_scan = scan_for(landing(pack, next_after(entry_offset, entry_header_raw)));
     return true;
 }
 

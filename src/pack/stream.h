@@ -44,6 +44,9 @@ extern PackStream pack_stream;
 bool pack_open(PackStream* s, const std::string& path);
 void pack_close(PackStream* s);
 
+// Where in the pack the next byte to be taken stands.
+inline uint64_t pack_position(const PackStream* s) { return s->read_to - (s->end - s->start); }
+
 // Copies the next n bytes; fewer only where the pack ends or a read fails.
 size_t pack_read(PackStream* s, uint8_t* to, size_t n);
 
@@ -55,9 +58,6 @@ uint8_t* pack_next(PackStream* s, size_t n, size_t* got);
 // seek, a pipe say, is read through instead. Returns how many of the n
 // bytes the pack held (all of them where its size is not known).
 uint32_t pack_skip(PackStream* s, uint32_t n);
-
-// Where in the pack the next byte taken stands.
-inline uint64_t pack_position(const PackStream* s) { return s->read_to - (s->end - s->start); }
 
 // Makes at least n of the next bytes (n no more than the buffer) lie in the
 // buffer one after another from buffer[start], those already there moved to

@@ -101,6 +101,10 @@ void plat_large_pages(void* p, size_t n);
 // own form where one is faster than the portable loop (nibbles.cpp).
 void plat_swap_nibbles(uint8_t* p, size_t n);
 
+// Runs the SHA-256 compression over the blocks of 64 bytes at p: the
+// processor's own instructions where it has them (sha256_blocks.cpp).
+void plat_sha256_blocks(uint32_t state[8], const uint8_t* p, size_t blocks);
+
 // ---- Names of files
 
 // The separator closing a destination directory, and whether a byte ends
@@ -133,6 +137,10 @@ bool plat_is_help_switch(const std::string& arg);
 // folder held whatever becomes of its path meanwhile. False, and nothing
 // held, where the folder can't be made or used.
 bool plat_dest_folder(const std::string& path);
+
+// Lets the folder of -d go after its pack: paths are as they are again, for
+// the next pack and its folder.
+void plat_dest_folder_leave();
 
 // Whether anything at all is at the path: a file, a directory, a link
 // (dangling or not), a device.

@@ -159,6 +159,9 @@ bool plat_dest_folder(const std::string& path) {
     return !r.carry && (r.cx & 0x10) != 0;
 }
 
+// Nothing is held: each path names its file in full.
+void plat_dest_folder_leave() {}
+
 PlatCreate plat_output_create(const std::string& path, bool replace) {
     DosRegs r = {};
     if (!replace) {

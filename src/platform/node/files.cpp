@@ -24,6 +24,7 @@ EM_JS(void, node_close, (int fd), { nodeClose(fd); });
 EM_JS(int, node_close_checked, (int fd), { return nodeClose(fd); });
 EM_JS(int, node_is_pack, (int fd), { return nodeIsPack(fd); });
 EM_JS(int, node_dest_folder, (const char* p, size_t n), { return nodeDestFolder(p, n); });
+EM_JS(void, node_leave_folder, (), { nodeLeaveFolder(); });
 EM_JS(int, node_lexists, (const char* p, size_t n), { return nodeLexists(p, n); });
 EM_JS(int, node_create_new, (const char* p, size_t n), { return nodeCreateNew(p, n); });
 EM_JS(int, node_open_existing, (const char* p, size_t n, int exclusive), {
@@ -89,6 +90,12 @@ void plat_pack_close() {
 bool plat_dest_folder(const std::string& path) {
     dest_held = node_dest_folder(path.data(), path.size()) != 0;
     return dest_held;
+}
+
+void plat_dest_folder_leave() {
+    if (dest_held)
+        node_leave_folder();
+    dest_held = false;
 }
 
 // Where a path is reached from: in the held folder by its last part, else

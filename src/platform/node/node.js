@@ -128,11 +128,18 @@ function nodeDestFolder(p, n) {
     try { nodeHeldReal = nodeFs.realpathSync.native('.', {encoding: 'buffer'}); }
     catch (e) { nodeHeldReal = path; }
     nodeHeldGiven = path;
+    nodeHeldWas = was;
     return 1;
   } catch (e) {
     try { if (was !== null) process.chdir(was); } catch (e2) { }
     return 0;
   }
+}
+// Back where the run started, for the next pack's path and folder.
+var nodeHeldWas = null;
+function nodeLeaveFolder() {
+  try { if (nodeHeldWas !== null) process.chdir(nodeHeldWas); } catch (e) { }
+  nodeHeldWas = null;
 }
 function nodeLexists(p, n) {
   try { nodeFs.lstatSync(nodeBytes(p, n)); return 1; } catch (e) { return 0; }

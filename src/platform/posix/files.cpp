@@ -84,6 +84,12 @@ bool plat_dest_folder(const std::string& path) {
     return true;
 }
 
+void plat_dest_folder_leave() {
+    if (dest_fd >= 0)
+        (void)close(dest_fd);
+    dest_fd = -1;
+}
+
 // Where a path is reached from: in the held folder by its last part, else
 // as it is.
 static int base_of(const std::string& path, std::string* name) {

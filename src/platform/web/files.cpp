@@ -85,6 +85,8 @@ static std::string name_in_folder(const std::string& path) {
 // folder is that one.
 bool plat_dest_folder(const std::string&) { return true; }
 
+void plat_dest_folder_leave() {}
+
 bool plat_exists(const std::string& path) {
     std::string name = name_in_folder(path);
     return (web_into_zip() != 0 ? web_zip_exists(name.c_str()) : web_exists(name.c_str())) != 0;

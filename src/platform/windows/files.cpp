@@ -164,6 +164,12 @@ bool plat_dest_folder(const std::string& path) {
     return true;
 }
 
+void plat_dest_folder_leave() {
+    if (dest_handle != INVALID_HANDLE_VALUE)
+        (void)CloseHandle(dest_handle);
+    dest_handle = INVALID_HANDLE_VALUE;
+}
+
 // As Explorer shows a folder: without the prefix of the system's own form,
 // and a drive's root with its backslash.
 std::string plat_absolute_path(const std::string& dir) {
