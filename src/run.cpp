@@ -238,7 +238,7 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
         status = test_status(c.processed, &problem);
     else if (pack_ended_early)
         status = status_cut_short, problem = "cut short";
-    if (recovered_damage && status < status_recovered)
+    if (recovering && recovered_damage && status < status_recovered)
         status = status_recovered, problem = "damaged: passed over or cut, what came out is partial";
     if (json) {
         json_end_array();
