@@ -61,7 +61,8 @@ tolvex=$build/tolvex
 genpack=$build/bench/bench_genpack
 relay=$build/bench/bench_relay
 timed=$build/bench/bench_timed
-for b in "$tolvex" "$genpack" "$relay" "$timed"; do
+mkpack=$build/mkpack
+for b in "$tolvex" "$genpack" "$relay" "$timed" "$mkpack"; do
   [ -x "$b" ] || { echo "bench: $b is missing; build first (BUILD=$build)" >&2; exit 2; }
 done
 for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
@@ -313,6 +314,70 @@ for fs in "${filesystems[@]}"; do
   unset mtimes
   rm -rf "$dir"
 done
+
+# ---- For collections: the SHA-256 of every entry, tolvex -t --json over
+# a pack of W3's shape beside sha256sum over the same files extracted; and
+# many small packs tested in one run beside one process for each (1,000
+# packs of 3 entries; 100 with --quick). On tmpfs, the runs alternating.
+echo
+echo "checksums of ${count[W3]} files of ${size[W3]} bytes: tolvex -t --json beside sha256sum"
+printf '%-22s %9s %9s %9s   %s\n' tool "median s" "to sum" "MiB/s" "runs (s)"
+dir=$tmpfs_root/sums
+rm -rf "$dir"
+mkdir -p "$dir/plain"
+bytes=$(( count[W3] * size[W3] ))
+need_space "$tmpfs_root" $(( 2 * bytes + 64 * MiB ))
+"$genpack" "$dir/w.mox" "$dir/plain" "${count[W3]}" "${size[W3]}"
+if [ $quick = 1 ]; then small_packs=100; else small_packs=1000; fi
+mkdir "$dir/many"
+for ((i = 0; i < small_packs; i++)); do
+  printf -v n '%04d' $i
+  head -c 3000 /dev/urandom > "$dir/many/a"
+  "$mkpack" "$dir/many/P$n.MOX" "README.TXT=$dir/many/a" "GAME.EXE=$dir/many/a" \
+    "FILE_ID.DIZ=$dir/many/a" >/dev/null
+done
+rm -f "$dir/many/a"
+declare -A stimes=()
+sum_tools=(tolvex-t-json sha256sum many-one-run many-one-each)
+for ((r = 1; r <= runs; r++)); do
+  for tool in "${sum_tools[@]}"; do
+    case $tool in
+      tolvex-t-json) script='exec "$2" -t --json w.mox' ;;
+      sha256sum) script='exec sha256sum plain/*' ;;
+      many-one-run) script='exec "$2" -t many/*.MOX' ;;
+      many-one-each) script='for p in many/*.MOX; do "$2" -t "$p" || exit 1; done' ;;
+    esac
+    "$timed" "$bytes" none "$dir/time" -- bash -c "cd \"\$1\" && $script" _ "$dir" "$tolvex" \
+      </dev/null >"$dir/out" 2>"$dir/err" || { echo "bench: $tool failed:" >&2; cat "$dir/err" >&2; exit 1; }
+    stimes[$tool]+="$(cat "$dir/time") "
+    if [ $r = 1 ] && [ $tool = tolvex-t-json ]; then
+      # The digests must be sha256sum's, file for file.
+      (cd "$dir" && sha256sum plain/*) | awk '{ print $1 }' > "$dir/want"
+      grep -o '"sha256":"[0-9a-f]*"' "$dir/out" | cut -d'"' -f4 > "$dir/got"
+      cmp -s "$dir/want" "$dir/got" ||
+        { echo "bench: tolvex -t --json gave other digests than sha256sum" >&2; exit 1; }
+    fi
+  done
+done
+for pair in "tolvex-t-json sha256sum" "many-one-run many-one-each"; do
+  read -r tool base <<<"$pair"
+  for t in "$tool" "$base"; do
+    med=$(median "${stimes[$t]}")
+    basemed=$(median "${stimes[$base]}")
+    what=$bytes
+    [ "${t#many}" = "$t" ] || what=0
+    awk -v tool="$t" -v med="$med" -v base="$basemed" -v bytes="$what" -v all="${stimes[$t]}" \
+        'BEGIN {
+           n = split(all, x, " "); s = ""
+           for (i = 1; i <= n; i++) s = s sprintf("%s%.3f", i > 1 ? " " : "", x[i] / 1e6)
+           rate = bytes > 0 ? sprintf("%9.0f", bytes / 1048576 / (med / 1e6)) : sprintf("%9s", "-")
+           printf "%-22s %9.3f %8.2fx %s   %s\n", tool, med / 1e6, med / base, rate, s
+         }'
+  done
+done
+echo "(many-*: $small_packs packs of 3 entries of 3,000 bytes)"
+unset stimes
+rm -rf "$dir"
 
 echo
 echo "user-space instructions per MiB, one entry of $((cg_size / MiB)) MiB on tmpfs (callgrind)"

@@ -5,6 +5,7 @@
 #include "console/channels.h"
 #include "finish.h"
 #include "make_options.h"
+#include "pack/json.h"
 #include "pack/names.h"
 #include "pack/recover.h"
 #include "platform/platform.h"
@@ -199,6 +200,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
                 continue;
             }
             if (a == "--json") {
+                if (!json_listing_built()) {
+                    out_printf("\xFE Option --json is not in this build: it has no room for it\n");
+                    usage_end();
+                }
                 options.json = true;
                 continue;
             }

@@ -42,10 +42,9 @@ struct Counts {
 // were chosen, so that "none" can be read from it.
 static void show_totals(RunMode mode, const Counts& c) {
     char sum[decimal_max + 16];
-    size_t at = 0;
     if (mode != mode_extract) {
         memcpy(sum, ", ", 2);
-        at = 2 + put_decimal(c.bytes, sum + 2);
+        size_t at = 2 + put_decimal(c.bytes, sum + 2);
         memcpy(sum + at, " bytes", sizeof " bytes");
     } else {
         sum[0] = '\0';

@@ -16,6 +16,8 @@ static bool first[16];
 static size_t depth;
 static bool after_key;
 
+bool json_listing_built() { return true; }
+
 static void flush() {
     if (fill > 0 && !refused && !plat_stdout_data(buf, fill))
         refused = true;
@@ -72,7 +74,10 @@ static void put_char(uint32_t c) {
         put(out, 2);
     } else if (c < 0x20 || c == 0x7F) {
         static const char digits[] = "0123456789abcdef";
-        memcpy(out, "\\u00", 4);
+        out[0] = '\\';
+        out[1] = 'u';
+        out[2] = '0';
+        out[3] = '0';
         out[4] = digits[c >> 4];
         out[5] = digits[c & 15];
         put(out, 6);

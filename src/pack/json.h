@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// Whether this build writes the listing at all (json_none.cpp: not DOS's).
+bool json_listing_built();
+
 // The commas between members and elements are the writer's: a value
 // follows its key, or stands alone in an array.
 void json_begin_object();

@@ -48,13 +48,13 @@ void sha256_end(Sha256* h, char hex[65]) {
     memcpy(tail, h->block, h->fill);
     tail[h->fill] = 0x80;
     size_t len = h->fill < 56 ? 64 : 128;
-    for (int i = 0; i < 4; i++) {
+    for (size_t i = 0; i < 4; i++) {
         tail[len - 1 - i] = static_cast<uint8_t>(low >> (8 * i));
         tail[len - 5 - i] = static_cast<uint8_t>(high >> (8 * i));
     }
     plat_sha256_blocks(h->state, tail, len / 64);
     static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 32; i++) {
+    for (size_t i = 0; i < 32; i++) {
         uint8_t b = static_cast<uint8_t>(h->state[i / 4] >> (24 - 8 * (i % 4)));
         hex[2 * i] = digits[b >> 4];
         hex[2 * i + 1] = digits[b & 15];

@@ -25,17 +25,17 @@ static inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n
 static void blocks_portable(uint32_t state[8], const uint8_t* p, size_t blocks) {
     for (; blocks > 0; blocks--, p += 64) {
         uint32_t w[64];
-        for (int i = 0; i < 16; i++)
+        for (size_t i = 0; i < 16; i++)
             w[i] = static_cast<uint32_t>(p[4 * i]) << 24 | static_cast<uint32_t>(p[4 * i + 1]) << 16 |
                    static_cast<uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
-        for (int i = 16; i < 64; i++) {
+        for (size_t i = 16; i < 64; i++) {
             uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
             w[i] = w[i - 16] + s0 + w[i - 7] + s1;
         }
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; i++) {
+        for (size_t i = 0; i < 64; i++) {
             uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
                           round_keys[i] + w[i];
             uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
@@ -77,7 +77,7 @@ __attribute__((target("sha,sse4.1"))) static void blocks_sha(uint32_t state[8], 
         __m128i abef_was = abef;
         __m128i cdgh_was = cdgh;
         __m128i msg[4];
-        for (int i = 0; i < 16; i++) {
+        for (size_t i = 0; i < 16; i++) {
             __m128i& cur = msg[i % 4];
             if (i < 4)
                 cur = _mm_shuffle_epi8(
