@@ -35,8 +35,7 @@ static const char help_text[] =
     "              the other, and nothing else: messages go to standard error\n"
     "  --json      with -l or -t: a JSON object for each pack, one a line, on\n"
     "              standard output; -t adds each entry's SHA-256\n"
-    "  -r          recover what a damaged pack still holds: pass over the damage,\n"
-    "              say where it was, and go on with the entries found after it\n"
+    "  -r          recover a damaged pack: pass over the damage and say where\n"
     "  -i PATTERN  only the entries that match a pattern given with -i\n"
     "  -x PATTERN  none of the entries that match it; * and ? as on DOS, capitals\n"
     "              and small letters alike, the last part of the stored name\n"
@@ -54,8 +53,8 @@ static const char help_end[] =
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
     "5 a file not written, 6 not a pack, 7 (-t, -p) pack damaged, 8 (-r) damage\n"
-    "passed over, so what came out is partial, 9 a pattern of -i chose nothing,\n"
-    "or no entry was chosen; of several packs, the largest.\n";
+    "passed over, 9 a pattern of -i chose nothing, or no entry was chosen; of\n"
+    "several packs, the largest.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.

@@ -152,14 +152,7 @@ static void json_no_pack() {
 static void json_pack_end(const Counts& c, Status status, const char* problem) {
     if (recovering) {
         json_key("damaged");
-        json_begin_array();
-        for (size_t i = 0; i < damaged_count; i++) {
-            json_begin_array();
-            json_number(damaged[i].from);
-            json_number(damaged[i].to);
-            json_end_array();
-        }
-        json_end_array();
+        json_number_pairs(damaged, damaged_count);
     }
     json_key("chosen");
     json_number(c.chosen);
@@ -238,7 +231,7 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
     else if (pack_ended_early)
         status = status_cut_short, problem = "cut short";
     if (recovering && recovered_damage && status < status_recovered)
-        status = status_recovered, problem = "damaged: passed over or cut, what came out is partial";
+        status = status_recovered, problem = "damaged: recovered in part";
     if (json) {
         json_end_array();
         json_pack_end(c, status, problem);

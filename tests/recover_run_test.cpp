@@ -69,7 +69,7 @@ TEST(RecoverRun, AnEntryCutByAWrongSizeIsWrittenAsFarAsItGoesAndMarked) {
     EXPECT_EQ(j.status, 8);
     EXPECT_NE(j.out.find("\"name\":\"A.TXT\",\"size\":1200,\"offset\":148,\"name_ok\":true,"
                          "\"file\":\"A.TXT\",\"complete\":false,"
-                         "\"problem\":\"damaged: ends where another entry begins\"}"),
+                         "\"problem\":\"damaged: cut at another entry\"}"),
               std::string::npos)
         << j.out;
     EXPECT_NE(j.out.find("],\"damaged\":[],\"chosen\":3,\"status\":8,"), std::string::npos) << j.out;

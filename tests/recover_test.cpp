@@ -33,7 +33,7 @@ struct Found {
 struct Recovery {
     bool is_pack = false;
     std::vector<Found> entries;
-    std::vector<DamagedRange> damage;
+    std::vector<std::pair<uint64_t, uint64_t>> damage;
 };
 
 std::string scratch_path() {
@@ -97,7 +97,8 @@ Recovery recover(const std::string& bytes) {
         }
     }
     pack_close(&pack_stream);
-    r.damage.assign(damaged, damaged + damaged_count);
+    for (size_t i = 0; i < damaged_count; i++)
+        r.damage.push_back({damaged[i][0], damaged[i][1]});
     recovering = false;
     return r;
 }
@@ -363,8 +364,8 @@ TEST(Recover, TwoPacksOneAfterTheOtherGiveTheEntriesOfBoth) {
     EXPECT_EQ(judge(a, d, r, &b), "");
     EXPECT_EQ(r.entries.size(), a.entries.size() + b.entries.size());
     ASSERT_EQ(r.damage.size(), 1u);  // the second pack's header and comment
-    EXPECT_EQ(r.damage[0].from, a.bytes.size());
-    EXPECT_EQ(r.damage[0].to, a.bytes.size() + pack_header_size + 12 - 1);
+    EXPECT_EQ(r.damage[0].first, a.bytes.size());
+    EXPECT_EQ(r.damage[0].second, a.bytes.size() + pack_header_size + 12 - 1);
 }
 
 TEST(Recover, WhatHoldsNoHeaderIsNoPack) {

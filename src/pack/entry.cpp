@@ -27,7 +27,7 @@ uint32_t reject_entry(PackStream* pack, const std::string& stored) {
 
 void report_end_of_pack(const std::string& shown, uint32_t got) {
     if (recover_cut) {
-        report_entry_cut(shown.c_str(), got, entry_header.data_size);
+        report_cut(shown.c_str(), got, entry_header.data_size);
         return;
     }
     out_printf("\xFE Unexpected end of pack: %s has %lu of %lu bytes\n", shown.c_str(),

@@ -49,7 +49,7 @@ void show_comment(PackStream* pack, bool json) {
     if (json)
         json_string_end();
     if (recover_cut)
-        report_comment_cut(length - left, length);
+        report_cut("the comment", length - left, length);
 
     for (uint8_t& b : pack_header.packer_name)
         b = swap_nibbles(b);

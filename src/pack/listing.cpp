@@ -44,7 +44,7 @@ void json_entry(const std::string& stored, uint32_t held, const char* sha256,
     else if (!sound)
         json_utf8("bad filename");
     else if (held < size)
-        json_utf8(recover_cut ? "damaged: ends where another entry begins" : "cut short");
+        json_utf8(recover_cut ? "damaged: cut at another entry" : "cut short");
     else if (!made)
         json_utf8("cannot be created");
     else

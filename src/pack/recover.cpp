@@ -10,7 +10,7 @@
 
 bool recovering;
 bool recovered_damage;
-DamagedRange damaged[damaged_kept];
+uint64_t damaged[damaged_kept][2];
 size_t damaged_count;
 bool recover_cut;
 
@@ -181,22 +181,19 @@ static void passed_over(uint64_t from, uint64_t to) {
     b[put_decimal(to, b)] = '\0';
     out_printf("\xFE Damaged: bytes %s to %s passed over\n", a, b);
     if (damaged_count < damaged_kept)
-        damaged[damaged_count++] = DamagedRange{from, to};
-    else
-        damaged[damaged_kept - 1].to = to;
+        damaged[damaged_count++][0] = from;
+    damaged[damaged_count - 1][1] = to;
 }
 
-// Moves the stream to the next header a scan takes, passing over what
-// comes before it; false, everything passed over, where none comes.
-static bool scan_to_header(PackStream* pack, uint64_t from) {
+// Moves the stream to the next header a scan takes; false, at the end of
+// the pack, where none comes.
+static bool scan_to_header(PackStream* pack) {
     for (;;) {
         bool found;
         size_t clear = clear_run(pack, ~static_cast<uint64_t>(0), scan_any, &found);
         pack->start += clear;
-        if (found || clear == 0) {
-            passed_over(from, pack_position(pack) - 1);
+        if (found || clear == 0)
             return found;
-        }
     }
 }
 
@@ -224,17 +221,13 @@ bool recover_pack_header(PackStream* pack) {
         passed_over(ph_signature, ph_signature + signature_len - 1);
         return true;
     }
-    // From the start where the stream can go back there, else from behind
-    // the 148 bytes already read.
-    uint64_t from = pack_back_to(pack, 0) ? 0 : pack_position(pack);
-    bool found;
-    for (;;) {
-        size_t clear = clear_run(pack, ~static_cast<uint64_t>(0), scan_any, &found);
-        pack->start += clear;
-        if (found || clear == 0)
-            break;
-    }
-    if (!found)
+    // From the pack's first byte, which the buffer still holds unless a
+    // pipe gave fewer than the header's bytes at a time; else from behind
+    // them.
+    if (pack->read_to == pack->end)
+        pack->start = 0;
+    uint64_t from = pack_position(pack);
+    if (!scan_to_header(pack))
         return false;
     passed_over(from, pack_position(pack) - 1);
     pack_header = PackHeader{};
@@ -260,14 +253,13 @@ bool recover_entry_header(PackStream* pack) {
         // with its data; any other, byte by byte to the next header.
         uint64_t next = next_after(at, p);
         if (landing(pack, next) == lands_right) {
-            pack_skip(pack, static_cast<uint32_t>(entry_header_size));
+            pack->start += entry_header_size;
             pack_skip(pack, get_le32(p + eh_data_size));
-            passed_over(at, next - 1);
-            continue;
+        } else {
+            pack->start++;
+            scan_to_header(pack);
         }
-        pack->start++;
-        if (!scan_to_header(pack, at))
-            return false;
+        passed_over(at, pack_position(pack) - 1);
     }
     entry_offset = pack_position(pack);
     pack_read(pack, entry_header_raw, sizeof entry_header_raw);
@@ -303,15 +295,8 @@ uint32_t recover_skip(PackStream* pack, uint32_t n) {
     return done;
 }
 
-void report_entry_cut(const char* shown, uint32_t got, uint32_t size) {
+void report_cut(const char* shown, uint32_t got, uint32_t size) {
     recovered_damage = true;
     out_printf("\xFE Damaged: %s ends at %lu of its %lu bytes, where an entry begins\n", shown,
                static_cast<unsigned long>(got), static_cast<unsigned long>(size));
-}
-
-void report_comment_cut(uint32_t got, uint32_t length) {
-    recovered_damage = true;
-    recover_cut = false;
-    out_printf("\xFE Damaged: the comment ends at %lu of its %lu bytes, where an entry begins\n",
-               static_cast<unsigned long>(got), static_cast<unsigned long>(length));
 }

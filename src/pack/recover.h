@@ -18,15 +18,12 @@ extern bool recovering;  // -r
 // partial.
 extern bool recovered_damage;
 
-// A range of the pack's bytes passed over, from and to both in it.
-struct DamagedRange {
-    uint64_t from;
-    uint64_t to;
-};
-// The ranges, as many as damaged_kept; past that, the last one kept covers
-// every one after it as well.
-constexpr size_t damaged_kept = pack_buffer_size / 1024;
-extern DamagedRange damaged[damaged_kept];
+// The ranges of the pack's bytes passed over, each its first and last,
+// for the JSON listing: as many as damaged_kept; past that,
+// the last one kept covers every one after it as well. A system whose
+// read buffer is small (DOS, which lists no JSON) keeps one.
+constexpr size_t damaged_kept = pack_buffer_size >= 65536 ? 4096 : 1;
+extern uint64_t damaged[damaged_kept][2];
 extern size_t damaged_count;
 
 // A header's 144 bytes as the recovery takes them for sound: the checksum
@@ -67,8 +64,6 @@ uint32_t recover_skip(PackStream* pack, uint32_t n);
 // by damage (or its size was wrong), not by the end of the pack.
 extern bool recover_cut;
 
-// The message of a comment cut at a header found inside it.
-void report_comment_cut(uint32_t got, uint32_t length);
-
-// The message of an entry cut by damage, shown as shown after got bytes.
-void report_entry_cut(const char* shown, uint32_t got, uint32_t size);
+// The message of an entry (or of "the comment") cut by damage, shown as
+// shown, after got of its size bytes.
+void report_cut(const char* shown, uint32_t got, uint32_t size);

@@ -113,33 +113,9 @@ long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n) {
         memcpy(to, s->buffer + (at - first), n);
         return static_cast<long>(n);
     }
-    if (plat_pack_seek_to(at)) {
-        long got = 0;
-        while (static_cast<size_t>(got) < n) {
-            long r = plat_pack_read(to + got, n - static_cast<size_t>(got));
-            if (r < 0)
-                got = -1;
-            if (r <= 0)
-                break;
-            got += r;
-        }
-        if (!plat_pack_seek_to(s->read_to))
-            return -1;
-        return got;
-    }
-    return -1;
-}
-
-bool pack_back_to(PackStream* s, uint64_t at) {
-    uint64_t first = s->read_to - s->end;
-    if (at >= first && at <= s->read_to) {
-        s->start = static_cast<size_t>(at - first);
-        return true;
-    }
+    // A file gives all that is asked in one read, but where it ends.
     if (!plat_pack_seek_to(at))
-        return false;
-    s->start = 0;
-    s->end = 0;
-    s->read_to = at;
-    return true;
+        return -1;
+    long got = plat_pack_read(to, n);
+    return plat_pack_seek_to(s->read_to) ? got : -1;
 }

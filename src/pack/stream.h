@@ -70,7 +70,3 @@ bool pack_fill(PackStream* s, size_t n);
 // can't be reached (a pack that can't seek, beyond what the buffer holds).
 long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n);
 
-// Goes back to the offset at, no further back than the start of the
-// buffer, or anywhere in a pack that can seek; false, and the stream where
-// it was, where that can't be done.
-bool pack_back_to(PackStream* s, uint64_t at);
