@@ -429,7 +429,7 @@ for ((r = 1; r <= runs; r++)); do
       echo "bench: tolvex ${args[*]} did not pass over the whole pack" >&2; cat "$dir/out" >&2; exit 1
     fi
     rtimes[$tool]+="$(cat "$dir/time") "
-    rrss[$tool]=$(cat "$dir/rss")
+    rrss[$tool]=$(tail -n 1 "$dir/rss")  # after the line GNU time adds for a status not 0
   done
 done
 for tool in "${rec_tools[@]}"; do

@@ -63,9 +63,9 @@ static bool may_hold_header(const uint8_t* p) {
 // The same test of quick_span offsets at once, written so that compilers
 // make it a few vector instructions a step: a scan of data with no header
 // in it runs at about the speed of reading it. Its first half, the zero
-// bytes alone, is twice as fast as the whole (about 24 against 12 GB/s on
-// the benchmark's machine) and leaves almost every span of most data; the
-// second leaves the spans of data of zeros.
+// bytes alone, is about twice as fast as the whole (some 20 against 10
+// GB/s on the benchmark's machine) and leaves almost every span of most
+// data; the second leaves those of data of zeros.
 constexpr size_t quick_span = 256;
 static bool any_may_hold_header(const uint8_t* p) {
     const uint8_t* high = p + eh_name_checksum + 2;
@@ -76,10 +76,12 @@ static bool any_may_hold_header(const uint8_t* p) {
     }
     if (least != 0)
         return false;
-    uint8_t any = 0;
-    for (size_t k = 0; k < quick_span; k++)
-        any |= static_cast<uint8_t>(((high[k] | high[k + 1]) == 0) & (p[k + eh_stored_name] > 0x20));
-    return any != 0;
+    least = 0xFF;
+    for (size_t k = 0; k < quick_span; k++) {
+        uint8_t v = static_cast<uint8_t>(high[k] | high[k + 1] | (p[k + eh_stored_name] <= 0x20));
+        least = v < least ? v : least;
+    }
+    return least == 0;
 }
 
 enum Landing { lands_right, lands_unknown, lands_past_end, lands_in_tail, lands_wrong };
