@@ -100,10 +100,9 @@ TEST(RecoverRun, TheJsonObjectListsTheRangesPassedOverBeforeChosen) {
     EXPECT_EQ(lines.out, run_tolvex({"-t", "s.mox"}, "", dir).out);
 }
 
-// A pack whose own signature is damaged, or whose first sector is lost,
-// and one read through a pipe, which can't be looked ahead in beyond its
-// buffer: the entries behind the damage are found.
-TEST(RecoverRun, APackHeaderDamagedOrLostAndAPackThroughAPipe) {
+// A pack whose own signature is damaged, or whose first sector is lost:
+// the entries behind the damage are found.
+TEST(RecoverRun, APackHeaderDamagedOrLost) {
     std::string sig = make_pack("Hi\n", "TESTER", entries);
     sig[3] = 'X';
     Fixture f = pack_of(entries);
@@ -125,7 +124,11 @@ TEST(RecoverRun, APackHeaderDamagedOrLostAndAPackThroughAPipe) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("       700  B.TXT\r\n       300  C.TXT\r\n"), std::string::npos) << r.out;
+}
 
+// Through a pipe, which can't be looked ahead in beyond what the buffer
+// holds: the damaged header is passed over all the same.
+LINUX_ONLY_TEST(RecoverRun, APackThroughAPipe) {
     RunResult piped = run_tolvex_piped({"-t", "-r", "/dev/stdin"}, damaged_pack());
     EXPECT_EQ(piped.status, 8);
     EXPECT_NE(piped.out.find(square + " Damaged: bytes " + std::to_string(b_at) + " to " +
