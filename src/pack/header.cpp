@@ -15,7 +15,7 @@ bool read_pack_header(PackStream* pack) {
     pack_read(pack, pack_header_raw, sizeof pack_header_raw);
     decode_pack_header(pack_header_raw, &pack_header);
     if (recovering)
-        recover_begin(pack);
+        recover_begin();
     if (memcmp(pack_header.signature, pack_signature, signature_len) == 0 ||
         (recovering && recover_pack_header(pack)))
         return true;

@@ -201,8 +201,7 @@ static bool scan_to_header(PackStream* pack) {
 
 // ---- The reading
 
-void recover_begin(PackStream* pack) {
-    (void)pack;
+void recover_begin() {
     pack_end = plat_pack_size();
     recovered_damage = false;
     damaged_count = 0;

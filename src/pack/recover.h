@@ -31,7 +31,7 @@ extern size_t damaged_count;
 bool header_plausible(const uint8_t* raw);
 
 // For the pack just opened: the damage counted afresh.
-void recover_begin(PackStream* pack);
+void recover_begin();
 
 // The pack header's signature is damaged, its 148 bytes read. True where
 // the header is taken all the same: its offset of the first entry leads to
