@@ -96,10 +96,10 @@ static Landing landing(PackStream* pack, uint64_t next) {
         if (pack_end - next < entry_header_size)
             return lands_in_tail;
     }
+    // A pack that can't seek is looked at only as far as the buffer holds.
     uint8_t raw[entry_header_size];
-    long got = pack_peek_at(pack, next, raw, sizeof raw);
-    if (got < 0 || (pack_end == 0 && static_cast<size_t>(got) < sizeof raw))
-        return got == 0 ? lands_right : lands_unknown;
+    if (pack_peek_at(pack, next, raw, sizeof raw) != static_cast<long>(sizeof raw))
+        return lands_unknown;
     return header_sound(raw) ? lands_right : lands_wrong;
 }
 
@@ -126,16 +126,18 @@ static bool chain_ends_at_end(PackStream* pack, uint64_t at, const uint8_t* raw)
 
 // Whether a scan takes the header at `at`: plausible, its data within the
 // pack, and its size leading right (to a sound header, to the end or into
-// the last bytes of the pack, or where the pack can't be looked at); in a
-// chain scan the first of a chain to the end.
+// the last bytes of the pack), which no offset of the data of 12 GiB of
+// files did (bench/falseheaders.cpp); in a chain scan the first of a chain
+// to the end. Where that can't be looked at (a pipe, beyond the buffer)
+// the header is not taken: an entry lost is better than one made up.
 static bool scan_takes(PackStream* pack, const uint8_t* raw, uint64_t at, DataScan scan) {
     if (!header_plausible(raw))
         return false;
-    uint64_t next = next_after(at, raw);
     if (scan == scan_chain)
         return chain_ends_at_end(pack, at, raw);
+    uint64_t next = next_after(at, raw);
     Landing l = landing(pack, next);
-    return l == lands_right || l == lands_in_tail || l == lands_unknown;
+    return l == lands_right || l == lands_in_tail;
 }
 
 // How many of the next bytes, no more than limit, come before the first
