@@ -175,6 +175,8 @@ static uint64_t chosen_in_run;
 static Status run_pack(const std::vector<std::string>& args, const std::string& pack_path) {
     pack_ended_early = false;
     entries_rejected = 0;
+    if (recovering)
+        recover_begin();  // a pack that can't be opened has no damage of its own
     Counts c = {};
     bool json = options.json;
     if (json) {

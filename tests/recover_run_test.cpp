@@ -98,6 +98,16 @@ TEST(RecoverRun, TheJsonObjectListsTheRangesPassedOverBeforeChosen) {
     EXPECT_EQ(r.out, expected);
     RunResult lines = run_tolvex({"-t", "-r", "s.mox"}, "", dir);
     EXPECT_EQ(lines.out, run_tolvex({"-t", "s.mox"}, "", dir).out);
+
+    // Each pack of a run has its own ranges: none for one that can't be
+    // opened after a damaged one; the run's status the largest.
+    RunResult many = run_tolvex({"-t", "-r", "--json", "d.mox", "none.mox", "s.mox"}, "", dir);
+    EXPECT_EQ(many.status, 8);
+    EXPECT_NE(many.out.find("\"pack\":\"none.mox\",\"comment\":null,\"packer\":null,"
+                            "\"entry_count\":null,\"entries\":[],\"damaged\":[],\"chosen\":0,"
+                            "\"status\":2,"),
+              std::string::npos)
+        << many.out;
 }
 
 // A pack whose own signature is damaged, or whose first sector is lost:
