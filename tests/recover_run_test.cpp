@@ -137,7 +137,9 @@ TEST(RecoverRun, APackHeaderDamagedOrLost) {
 }
 
 // Through a pipe, which can't be looked ahead in beyond what the buffer
-// holds: the damaged header is passed over all the same.
+// holds: the damaged header is passed over all the same, and with the
+// pack header lost the entries behind it are found, the last one's size
+// leading to the end that the pipe shows.
 LINUX_ONLY_TEST(RecoverRun, APackThroughAPipe) {
     RunResult piped = run_tolvex_piped({"-t", "-r", "/dev/stdin"}, damaged_pack());
     EXPECT_EQ(piped.status, 8);
@@ -145,6 +147,15 @@ LINUX_ONLY_TEST(RecoverRun, APackThroughAPipe) {
                              std::to_string(c_at - 1) + " passed over\r\n"),
               std::string::npos)
         << piped.out;
+    std::string lost = make_pack("", "TESTER", entries);
+    lost.replace(0, 200, 200, '\0');
+    RunResult l = run_tolvex_piped({"-l", "-r", "/dev/stdin"}, lost);
+    EXPECT_EQ(l.status, 8);
+    EXPECT_NE(l.out.find(square + " Damaged: bytes 0 to " + std::to_string(b_at - 1) +
+                         " passed over\r\n"),
+              std::string::npos)
+        << l.out;
+    EXPECT_NE(l.out.find("       700  B.TXT\r\n       300  C.TXT\r\n"), std::string::npos) << l.out;
 }
 
 TEST(RecoverRun, WhatIsNoPackStaysNoPackAndMakingAPackTakesNoR) {

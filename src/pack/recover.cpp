@@ -96,10 +96,12 @@ static Landing landing(PackStream* pack, uint64_t next) {
         if (pack_end - next < entry_header_size)
             return lands_in_tail;
     }
-    // A pack that can't seek is looked at only as far as the buffer holds.
+    // A pack that can't seek is looked at only as far as the buffer holds;
+    // its end is where it is found.
     uint8_t raw[entry_header_size];
-    if (pack_peek_at(pack, next, raw, sizeof raw) != static_cast<long>(sizeof raw))
-        return lands_unknown;
+    long got = pack_peek_at(pack, next, raw, sizeof raw);
+    if (got != static_cast<long>(sizeof raw))
+        return got == 0 && pack_end == 0 ? lands_right : lands_unknown;
     return header_sound(raw) ? lands_right : lands_wrong;
 }
 
@@ -153,8 +155,8 @@ static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* f
     size_t offsets = pack->end - pack->start - entry_header_size + 1;
     if (offsets > limit)
         offsets = static_cast<size_t>(limit);
-    // A look at where a size leads moves the file position and back, never
-    // the buffer, so p stays valid.
+    // A look at where a size leads may read on into the buffer (a pipe),
+    // moving what it holds to its start: p is found again after each.
     const uint8_t* p = pack->buffer + pack->start;
     uint64_t at = pack_position(pack);
     size_t i = 0;
@@ -165,9 +167,13 @@ static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* f
         }
         size_t stop = offsets - i >= quick_span ? i + quick_span : offsets;
         for (; i < stop; i++)
-            if (may_hold_header(p + i) && scan_takes(pack, p + i, at + i, scan)) {
-                *found = true;
-                return i;
+            if (may_hold_header(p + i)) {
+                bool takes = scan_takes(pack, p + i, at + i, scan);
+                p = pack->buffer + pack->start;
+                if (takes) {
+                    *found = true;
+                    return i;
+                }
             }
     }
     return offsets;
@@ -254,10 +260,10 @@ bool recover_entry_header(PackStream* pack) {
             break;
         // A damaged header whose size still leads right is passed over
         // with its data; any other, byte by byte to the next header.
-        uint64_t next = next_after(at, p);
-        if (landing(pack, next) == lands_right) {
+        uint32_t size = get_le32(p + eh_data_size);
+        if (landing(pack, at + entry_header_size + size) == lands_right) {
             pack->start += entry_header_size;
-            pack_skip(pack, get_le32(p + eh_data_size));
+            pack_skip(pack, size);
         } else {
             pack->start++;
             scan_to_header(pack);

@@ -64,9 +64,11 @@ uint32_t pack_skip(PackStream* s, uint32_t n);
 // its front; false where the pack ends, or a read fails, before them.
 bool pack_fill(PackStream* s, size_t n);
 
-// Copies up to n bytes from the offset at in the pack, the stream and its
-// buffer left as they are: from the buffer where they are in it, else by a
-// move there and back. The count, fewer where the pack ends; -1 where they
-// can't be reached (a pack that can't seek, beyond what the buffer holds).
+// Copies up to n bytes from the offset at in the pack, the stream left
+// where it stands: from the buffer where they are in it, else by a move
+// there and back, else (a pack that can't seek) from the buffer filled on
+// as far as them, the bytes not yet taken moved to its start. The count,
+// fewer where the pack ends; -1 where they can't be reached (behind the
+// stream, or beyond what the buffer can hold, in a pipe).
 long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n);
 
