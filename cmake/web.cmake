@@ -14,13 +14,22 @@ target_compile_options(tolvex_core PRIVATE -msimd128)
 # (tolvex.wasm), which the page compiles once and gives to each run's
 # worker; the page calls main once per worker. The waits for a key and for
 # the folder's writes are plain calls for the C++ code (Asyncify).
-set(TOLVEX_WORKER_JS ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
-set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS ${TOLVEX_WORKER_JS})
+# Before the program, in this order: the page's writers of a picked folder
+# and of the zip (web/), the pack's reader and the bridge of the platform's
+# calls (src/platform/web/).
+set(TOLVEX_WORKER_PARTS
+  ${PROJECT_SOURCE_DIR}/web/output.js ${PROJECT_SOURCE_DIR}/web/folder.js
+  ${PROJECT_SOURCE_DIR}/web/zip.js ${PROJECT_SOURCE_DIR}/src/platform/web/pack.js
+  ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
+set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS "${TOLVEX_WORKER_PARTS}")
 target_link_options(tolvex PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=worker -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1
-  --pre-js ${TOLVEX_WORKER_JS})
+  -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1)
+# (each --pre-js whole: CMake would drop a repeated option)
+foreach(part ${TOLVEX_WORKER_PARTS})
+  target_link_options(tolvex PRIVATE "SHELL:--pre-js ${part}")
+endforeach()
 # Debian's emcc finds its JavaScript parser, a Debian package, only through
 # NODE_PATH when another Node.js runs it.
 if(EXISTS /usr/share/nodejs/acorn AND NOT "$ENV{NODE_PATH}" MATCHES "/usr/share/nodejs")
@@ -35,6 +44,11 @@ find_program(TOLVEX_NPM npm REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(TOLVEX_PAGE_NPM ${PROJECT_BINARY_DIR}/page-npm)
 set(TOLVEX_WEB ${PROJECT_SOURCE_DIR}/web)
 file(MAKE_DIRECTORY ${TOLVEX_PAGE_NPM})
+# The page's script, in the parts web/build.mjs joins.
+set(TOLVEX_PAGE_JS)
+foreach(part screen transcript workers where run start)
+  list(APPEND TOLVEX_PAGE_JS ${TOLVEX_WEB}/page/${part}.js)
+endforeach()
 add_custom_command(OUTPUT ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   COMMAND ${CMAKE_COMMAND} -E copy ${TOLVEX_WEB}/package.json ${TOLVEX_WEB}/package-lock.json
           ${TOLVEX_PAGE_NPM}
@@ -45,8 +59,8 @@ add_custom_command(OUTPUT ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
   COMMAND ${TOLVEX_NODE_JS} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
           ${TOLVEX_PAGE_NPM}/node_modules ${PROJECT_BINARY_DIR}/tolvex.html
-  DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_WEB}/page.js
-          ${TOLVEX_WEB}/style.css ${TOLVEX_WEB}/zip.js
+  DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_PAGE_JS}
+          ${TOLVEX_WEB}/style.css
           ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   COMMENT "The page, build-web/tolvex.html")
 add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)

@@ -13,7 +13,7 @@ void fail(Status status, const char* fmt, ...) {
     finish(status);
 }
 
-void finish_close() {
+void finish_cleanup() {
     channels_close();
     plat_terminal_restore();
     plat_new_pack_discard();

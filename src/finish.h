@@ -30,5 +30,7 @@ void finish_catch_signals();
 [[noreturn]] void fail(Status status, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Its closing steps alone, for a harness that runs the program in-process.
-void finish_close();
+// finish() without the exit: standard output and the console written out,
+// the terminal put back, a pack being made removed, the files closed. For
+// a harness that runs the program in-process and ends a run its own way.
+void finish_cleanup();

@@ -45,19 +45,13 @@ std::string answering_data(size_t n) {
     return s;
 }
 
-struct termios modes_of(const PtyRun& r) {
-    struct termios t;
-    tcgetattr(r.slave, &t);
-    return t;
-}
-
 bool same_modes(const struct termios& a, const struct termios& b) {
     return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
            a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 bool waiting_raw(const PtyRun& r) {
-    struct termios t = modes_of(r);
+    struct termios t = pty_modes(r);
     return !(t.c_lflag & (ECHO | ICANON | ISIG));
 }
 
@@ -122,7 +116,7 @@ TEST(PackAsInput, OnATerminalTheKeysComeFromIt) {
         io.in = f.pack;
         io.in_piped = piped;
         PtyRun r = pty_start({"/dev/stdin", f.dest}, "", io);
-        struct termios before = modes_of(r);
+        struct termios before = pty_modes(r);
         ASSERT_TRUE(pty_wait_for(r, question_shown(f.dest + "/A.TXT"))) << piped << r.seen;
         ASSERT_TRUE(pty_raw(r, true)) << piped;
         usleep(200000);
@@ -132,7 +126,7 @@ TEST(PackAsInput, OnATerminalTheKeysComeFromIt) {
         ASSERT_TRUE(pty_wait_for(r, question_shown(f.dest + "/C.TXT"))) << piped;
         pty_type(r, "n");
         EXPECT_EQ(pty_finish(r), 0) << piped;
-        EXPECT_TRUE(same_modes(modes_of(r), before)) << piped;
+        EXPECT_TRUE(same_modes(pty_modes(r), before)) << piped;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new A") << piped;
         EXPECT_EQ(read_file(f.dest + "/B.BIN"), three[1].data) << piped;
         EXPECT_EQ(read_file(f.dest + "/C.TXT"), "old C") << piped;
@@ -261,7 +255,7 @@ TEST(Stopped, AtTheQuestionTheTerminalIsSaneWhileStoppedAndRawAgainAfter) {
         PtyIo io;
         io.job = true;
         PtyRun r = pty_start({f.pack, f.dest}, "", io);
-        struct termios before = modes_of(r);
+        struct termios before = pty_modes(r);
         ASSERT_TRUE(pty_wait_for(r, question_shown(f.dest + "/A.TXT"))) << r.seen;
         ASSERT_TRUE(pty_raw(r, true)) << sig;
 
@@ -269,7 +263,7 @@ TEST(Stopped, AtTheQuestionTheTerminalIsSaneWhileStoppedAndRawAgainAfter) {
         ASSERT_TRUE(pty_stopped(r, true)) << sig;
         if (sig == SIGSTOP)
             tcsetattr(r.slave, TCSANOW, &before);
-        EXPECT_TRUE(same_modes(modes_of(r), before)) << sig;
+        EXPECT_TRUE(same_modes(pty_modes(r), before)) << sig;
 
         kill(r.pid, SIGCONT);
         ASSERT_TRUE(pty_stopped(r, false)) << sig;
@@ -281,7 +275,7 @@ TEST(Stopped, AtTheQuestionTheTerminalIsSaneWhileStoppedAndRawAgainAfter) {
         EXPECT_TRUE(still_running(r));
         pty_type(r, "s");  // no Enter
         EXPECT_EQ(pty_finish(r), 0) << sig;
-        EXPECT_TRUE(same_modes(modes_of(r), before)) << sig;
+        EXPECT_TRUE(same_modes(pty_modes(r), before)) << sig;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new") << sig;
     }
 }

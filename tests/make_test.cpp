@@ -12,6 +12,7 @@
 
 #include "packwriter.h"
 #include "console/cp437.h"
+#include "platform/utf8.h"
 #include "support.h"
 
 namespace {
@@ -83,7 +84,7 @@ std::string drawn(const std::string& cp437) {
             out += static_cast<char>(b);
         } else {
             char u[utf8_max];
-            out.append(u, put_utf8(cp437_to_unicode[b], u));
+            out.append(u, utf8_put(cp437_to_unicode[b], u));
         }
     }
     return out;

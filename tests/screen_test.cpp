@@ -32,23 +32,12 @@ const std::string odd_redirected = "BAD\a\t\r\n\rEND";
 const std::string packer = "TEST\bER\r";
 const std::string packer_drawn = "TEST\u25D8ER\u266A";
 
-struct Spoofed {
-    std::string dir;
-    std::string dest;
-    std::string pack;
-};
-
 // The spoofing entry, already on disk so that the question comes, and the
 // rejected one.
-Spoofed spoofed_pack() {
-    Spoofed s;
-    s.dir = scratch_dir();
-    s.dest = s.dir + "/out";
-    mkdir(s.dest.c_str(), 0755);
-    s.pack = s.dir + "/test.mox";
+Fixture spoofed_pack() {
     std::string bad = entry_bytes({odd, "x"});
     bad[0] ^= 1;
-    write_file(s.pack, pack_header_bytes(2, 148, packer) + entry_bytes({spoof, "evil"}) + bad);
+    Fixture s = pack_with(pack_header_bytes(2, 148, packer) + entry_bytes({spoof, "evil"}) + bad);
     write_file(s.dest + "/" + spoof_drawn, "old");
     return s;
 }
@@ -71,7 +60,7 @@ void only_line_ends(const std::string& seen) {
 }
 
 TEST(Screen, EveryNameInAMessageIsDrawnAsItsGlyphs) {
-    Spoofed s = spoofed_pack();
+    Fixture s = spoofed_pack();
     PtyRun r = pty_start({s.pack, s.dest}, "");
     std::string path = s.dest + "/" + spoof_drawn;
     ASSERT_TRUE(pty_wait_for(r, "\u00A1El fichero " + path + " ya existe! ")) << r.seen;
@@ -89,7 +78,7 @@ TEST(Screen, EveryNameInAMessageIsDrawnAsItsGlyphs) {
 }
 
 TEST(Screen, WithOutputRedirectedTheConsoleDrawsAndTheLogKeepsTheBytes) {
-    Spoofed s = spoofed_pack();
+    Fixture s = spoofed_pack();
     std::string log = s.dir + "/log";
     PtyRun r = pty_start({s.pack, s.dest}, "", log);
     std::string path = s.dest + "/" + spoof_drawn;
@@ -109,7 +98,7 @@ TEST(Screen, WithOutputRedirectedTheConsoleDrawsAndTheLogKeepsTheBytes) {
 TEST(Screen, RedirectedEveryChannelKeepsTheNamesBytes) {
     // The question on standard error too, and the command line's text: a
     // ◘ typed in the destination is its code page 437 byte.
-    Spoofed s = spoofed_pack();
+    Fixture s = spoofed_pack();
     std::string dest = s.dir + "/d\u25D8";
     mkdir(dest.c_str(), 0755);
     write_file(dest + "/" + spoof_drawn, "old");

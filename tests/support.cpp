@@ -53,14 +53,18 @@ std::string scratch_dir() {
     return tmpl;
 }
 
-Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& comment) {
+Fixture pack_with(const std::string& bytes) {
     Fixture f;
     f.dir = scratch_dir();
     f.dest = f.dir + "/out";
     mkdir(f.dest.c_str(), 0755);
     f.pack = f.dir + "/test.mox";
-    write_file(f.pack, make_pack(comment, "TESTER", entries));
+    write_file(f.pack, bytes);
     return f;
+}
+
+Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& comment) {
+    return pack_with(make_pack(comment, "TESTER", entries));
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -394,6 +398,12 @@ PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, c
         r.pid = job;
     }
     return r;
+}
+
+struct termios pty_modes(const PtyRun& r) {
+    struct termios t;
+    tcgetattr(r.slave, &t);
+    return t;
 }
 
 bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 #include "packwriter.h"
@@ -95,6 +96,8 @@ struct Fixture {
     std::string pack;  // dir/test.mox
 };
 Fixture pack_of(const std::vector<PackEntry>& entries, const std::string& comment = "");
+// The same with the pack's bytes as given.
+Fixture pack_with(const std::string& bytes);
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
@@ -140,6 +143,9 @@ struct PtyIo {
     const char* bin = TOLVEX_BIN;
 };
 PtyRun pty_start(const std::vector<std::string>& args, const std::string& cwd, const PtyIo& io);
+
+// The terminal's modes, as the program left them or set them.
+struct termios pty_modes(const PtyRun& r);
 
 // Whether the program is stopped, within the time.
 bool pty_stopped(PtyRun& r, bool stopped, int timeout_ms = 5000);

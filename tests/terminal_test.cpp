@@ -6,7 +6,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,40 +14,17 @@
 
 static const std::string asked = "\u00BFDesea sobreescribirlo? (s/n) ";
 
-struct TermFixture {
-    std::string dir;
-    std::string dest;
-    std::string pack;
-};
-
-static TermFixture term_pack(const std::string& comment, const std::vector<PackEntry>& entries) {
-    TermFixture f;
-    f.dir = scratch_dir();
-    f.dest = f.dir + "/out";
-    mkdir(f.dest.c_str(), 0755);
-    f.pack = f.dir + "/test.mox";
-    write_file(f.pack, make_pack(comment, "TESTER", entries));
-    return f;
-}
-
-// A path as the result lines show it: right-aligned in 30 columns.
-static tcflag_t local_modes(const PtyRun& r) {
-    struct termios t;
-    tcgetattr(r.slave, &t);
-    return t.c_lflag;
-}
-
 TEST(Terminal, QuestionTakesKeysWithoutEchoAndPutsTheModeBack) {
-    TermFixture f = term_pack("", {{"A.TXT", "new"}, {"B.TXT", "new"}});
+    Fixture f = pack_of({{"A.TXT", "new"}, {"B.TXT", "new"}});
     write_file(f.dest + "/A.TXT", "old");
     write_file(f.dest + "/B.TXT", "old");
     PtyRun r = pty_start({f.pack, f.dest}, "");
-    tcflag_t before = local_modes(r);
+    tcflag_t before = pty_modes(r).c_lflag;
     ASSERT_TRUE(before & ECHO);
 
     ASSERT_TRUE(pty_wait_for(r, "\u00A1El fichero " + f.dest + "/A.TXT ya existe! " + asked));
     usleep(100000);
-    tcflag_t waiting = local_modes(r);
+    tcflag_t waiting = pty_modes(r).c_lflag;
     EXPECT_FALSE(waiting & ECHO);
     EXPECT_FALSE(waiting & ICANON);
     EXPECT_FALSE(waiting & ISIG);
@@ -63,7 +39,7 @@ TEST(Terminal, QuestionTakesKeysWithoutEchoAndPutsTheModeBack) {
     ASSERT_TRUE(pty_wait_for(r, "B.TXT ya existe! " + asked));
     pty_type(r, "n");
     EXPECT_EQ(pty_finish(r), 0);
-    EXPECT_EQ(local_modes(r), before);
+    EXPECT_EQ(pty_modes(r).c_lflag, before);
     EXPECT_EQ(read_file(f.dest + "/A.TXT"), "new");
     EXPECT_EQ(read_file(f.dest + "/B.TXT"), "old");
     EXPECT_NE(r.seen.find(square + " Skipped " + right30(f.dest + "/B.TXT") + "    (3 bytes)   "),
@@ -110,7 +86,7 @@ TEST(Terminal, EveryProgressLineReachesTheTerminalThenTheResultLine) {
          {{"KEPT", std::string(40000, 'k')}, {"AFTER", std::string(20000, 'a')}}, "KEPT"},
     };
     for (auto& c : cases) {
-        TermFixture f = term_pack("", c.entries);
+        Fixture f = pack_of(c.entries);
         if (*c.kept != '\0')
             write_file(f.dest + "/" + c.kept, "old");
         PtyRun r = pty_start({f.pack, f.dest}, "", f.dir + "/log");
@@ -141,7 +117,7 @@ TEST(Terminal, EveryProgressLineReachesTheTerminalThenTheResultLine) {
 TEST(Terminal, ConsoleLinesStayWhenOutputIsRedirected) {
     // The direct console is the terminal itself, not standard output, which
     // holds code page 437 text with CR LF line ends.
-    TermFixture f = term_pack("COMMENT \xFE\n", {{"A", "abc"}});
+    Fixture f = pack_of({{"A", "abc"}}, "COMMENT \xFE\n");
     std::string log = f.dir + "/log";
     PtyRun r = pty_start({f.pack, f.dest}, "", log);
     EXPECT_EQ(pty_finish(r), 0);
@@ -154,7 +130,7 @@ TEST(Terminal, ConsoleLinesStayWhenOutputIsRedirected) {
 
 TEST(Terminal, TextIsDrawnAsUtf8AndNoEscapeSequenceGetsThrough) {
     std::string comment = "Hola \xAD" "amigo! \xA8Listo? \x1b[2J\x1b]0;title\x07 \xB0\xDB\n";
-    TermFixture f = term_pack(comment, {{"A", "x"}});
+    Fixture f = pack_of({{"A", "x"}}, comment);
     PtyRun r = pty_start({f.pack}, f.dest);
     EXPECT_EQ(pty_finish(r), 0);
     EXPECT_NE(r.seen.find("Hola \u00A1amigo! \u00BFListo? \u2190[2J\u2190]0;title\a \u2591\u2588\r"),
@@ -170,16 +146,16 @@ TEST(Terminal, TextIsDrawnAsUtf8AndNoEscapeSequenceGetsThrough) {
 
 TEST(Terminal, EndedBySignalAtTheQuestionTheModeIsPutBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
-        TermFixture f = term_pack("", {{"A.TXT", "new"}});
+        Fixture f = pack_of({{"A.TXT", "new"}});
         write_file(f.dest + "/A.TXT", "old");
         PtyRun r = pty_start({f.pack, f.dest}, "");
-        tcflag_t before = local_modes(r);
+        tcflag_t before = pty_modes(r).c_lflag;
         ASSERT_TRUE(pty_wait_for(r, asked));
         usleep(100000);
-        ASSERT_FALSE(local_modes(r) & ECHO);
+        ASSERT_FALSE(pty_modes(r).c_lflag & ECHO);
         kill(r.pid, sig);
         EXPECT_EQ(pty_finish(r), 128 + sig);
-        EXPECT_EQ(local_modes(r), before) << sig;
+        EXPECT_EQ(pty_modes(r).c_lflag, before) << sig;
         EXPECT_EQ(read_file(f.dest + "/A.TXT"), "old");
     }
 }
@@ -194,7 +170,7 @@ NATIVE_ONLY_TEST(Terminal, EndedBySignalTheConsoleSendsTheLinesItHolds) {
     // The signal comes as the entry's file is closed, after its data and
     // before its result line: its progress lines are held for that line.
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        TermFixture f = term_pack("", {{"BIG", std::string(40000, 'b')}});
+        Fixture f = pack_of({{"BIG", std::string(40000, 'b')}});
         char dest[PATH_MAX];
         ASSERT_NE(realpath(f.dest.c_str(), dest), nullptr);
         const char* asan = getenv("ASAN_OPTIONS");

@@ -12,6 +12,7 @@
 #include "pack/names.h"
 #include "pack/sha256.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "packwriter.h"
 
 TEST(SwapNibbles, ExchangesTheHalvesAndUndoesItself) {
@@ -229,6 +230,22 @@ TEST(Names, DisplayPathShowsCommandLineTextInCp437) {
         EXPECT_EQ(display_path(c.utf8), c.shown) << c.utf8;
 }
 
+// Every character written is read back whole, in the shortest form, from
+// bytes that hold nothing after it; cut short by a byte, it is none.
+TEST(Utf8, EveryCharacterComesBackFromItsOwnBytes) {
+    for (uint32_t c = 0; c <= 0x10FFFF; c++) {
+        char u[utf8_max];
+        size_t len = utf8_put(c, u);
+        ASSERT_EQ(len, c < 0x80 ? 1u : c < 0x800 ? 2u : c < 0x10000 ? 3u : 4u) << c;
+        uint32_t back = 0;
+        ASSERT_EQ(utf8_get(u, len, &back), len) << c;
+        ASSERT_EQ(back, c);
+        if (len > 1) {
+            ASSERT_EQ(utf8_get(u, len - 1, &back), 0u) << c;
+        }
+    }
+}
+
 TEST(Names, AFileNameShownAgainIsTheStoredByte) {
     // A created name typed back on the command line shows as it was stored.
     for (int b = 1; b < 256; b++) {
@@ -285,11 +302,14 @@ TEST(Sha256, PublishedDigestsWhateverThePieces) {
         {std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (auto& c : cases)
+    for (auto& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{65},
-                             size_t{1000}, size_t{1} << 20})
-            if (piece <= 65 || c.data.size() > 100)
+                             size_t{1000}, size_t{1} << 20}) {
+            if (piece <= 65 || c.data.size() > 100) {
                 EXPECT_EQ(sha256_of(c.data, piece), c.digest) << c.data.size() << " in " << piece;
+            }
+        }
+    }
 }
 
 // -i and -x: which stored names a pattern takes.

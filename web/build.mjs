@@ -1,7 +1,8 @@
 // Makes the one self-contained page: the styles, xterm.js (as a text the
-// page loads apart), the worker's script (the zip's records and the
-// program), the program's module (its .wasm beside WORKER_JS) and the
-// page's script, all inlined.
+// page loads apart), the worker's script (the program with the folder's and
+// the zip's writers and its platform's side before it, cmake/web.cmake),
+// the program's module (its .wasm beside WORKER_JS) and the page's script,
+// all inlined.
 //   node web/build.mjs WORKER_JS NODE_MODULES OUT_HTML
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,6 +16,10 @@ if (!out) {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const read = (p) => fs.readFileSync(p, 'utf8');
 
+// The page's script, in this order: the parts share their top-level names,
+// and the last one starts the page.
+const pageParts = ['screen.js', 'transcript.js', 'workers.js', 'where.js', 'run.js', 'start.js'];
+
 // Inside a script element nothing may close it.
 const inScript = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
 const xterm = path.join(modules, '@xterm', 'xterm');
@@ -22,9 +27,9 @@ const parts = {
   '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
   '/*XTERM_JS*/': JSON.stringify(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')).replace(/</g, '\\u003c'),
-  '/*WORKER_SOURCE*/': JSON.stringify(`${read(path.join(here, 'zip.js'))}\n${read(workerJs)}`).replace(/</g, '\\u003c'),
+  '/*WORKER_SOURCE*/': JSON.stringify(read(workerJs)).replace(/</g, '\\u003c'),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
-  '/*PAGE_JS*/': inScript(read(path.join(here, 'page.js'))),
+  '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
 };
 let html = read(path.join(here, 'page.html'));
 for (const [mark, text] of Object.entries(parts)) {

@@ -1,8 +1,9 @@
-// The records of the zip a run makes, which the worker writes as the run
-// goes: stored entries (the files are kept as they are), their CRC-32
-// given, UTF-8 names with the flag that says so, and the ZIP64 records
-// wherever a size, an offset or the count needs them. Every name is a base
-// name: nothing in the zip reaches outside it.
+// The zip a run makes, in its worker: its records, and the writer that
+// puts them and the files together as the run goes. Stored entries (the
+// files are kept as they are), their CRC-32 given, UTF-8 names with the
+// flag that says so, and the ZIP64 records wherever a size, an offset or
+// the count needs them. Every name is a base name: nothing in the zip
+// reaches outside it.
 
 function zipDosTime(d) {
   return {
@@ -108,3 +109,292 @@ function zipDirectory(entries, dirStart, when) {
   }
   return out;
 }
+
+// ---- The writer. The zip is written as the run goes, each file's local
+// header and then its data, so that a file is held once and no Blob is
+// made per file. Where the browser gives the page a file system of its
+// own, the zip is a file there (staged: memory stays flat at any pack
+// size); elsewhere it is the run's buffers, chunks of chunkSize bytes, each
+// made a Blob once full. A header's CRC-32 and sizes are filled in when
+// its file is closed, so its chunk stays a buffer till then.
+/* global outputCreate, outputFolded */
+
+const zipWriter = (() => {
+  let when = null;
+  const entries = []; // {name, utf8, offset, dataAt, end, size, crc}, in the order first made
+  const byName = new Map(); // folded name -> its entry
+  let current = null;
+  let zipAt = 0;
+  // What the zip's final form changes: the bytes of a file made again
+  // dropped, a header widened for a file of 4 GiB. [at, end, bytes].
+  const edits = [];
+  const encoder = new TextEncoder();
+
+  const chunkSize = 8 << 20;
+  const chunks = []; // Uint8Array, or Blob once full
+  let pinned = Infinity; // the first chunk of the open file's header
+
+  let staged = null; // {root, name, handle, access}
+  let staging = null; // {name, opened}: the file opened while the worker waits for its run
+
+  async function stageOpen(name) {
+    try {
+      const root = await navigator.storage.getDirectory();
+      const handle = await root.getFileHandle(name, { create: true });
+      const access = await handle.createSyncAccessHandle();
+      access.truncate(0);
+      staged = { root, name, handle, access };
+    } catch (e) {
+      staged = null; // no file system of the page's own here: in memory
+    }
+  }
+
+  // The staged zip's file, opened before the run is given, in the page's
+  // own file system.
+  function stageAhead(name) {
+    staging = { name, opened: stageOpen(name) };
+  }
+
+  // The run's zip begins: staged under the name where one is given (and the
+  // page's file system takes it), else in memory; true where it is staged.
+  async function begin(stage) {
+    when = zipDosTime(new Date());
+    if (!stage) {
+      await unstage();
+      return false;
+    }
+    if (staging === null || staging.name !== stage) stageAhead(stage);
+    await staging.opened;
+    return staged !== null;
+  }
+
+  // No zip for this run: a file opened ahead for one is let go.
+  async function unstage() {
+    if (staging === null) return;
+    await staging.opened;
+    if (staged !== null) staged.access.close();
+    staged = null;
+  }
+
+  // The staged file is written in pieces of a few MiB: a write of its
+  // own for each header and each small file costs more than the copy (in
+  // Firefox, about a millisecond).
+  let pending = null; // bytes of the staged zip from pendingAt on, not written yet
+  let pendingAt = 0;
+  let pendingLength = 0;
+
+  function flushPending() {
+    if (pendingLength === 0) return true;
+    const n = staged.access.write(pending.subarray(0, pendingLength), { at: pendingAt });
+    const whole = n === pendingLength;
+    pendingAt += pendingLength;
+    pendingLength = 0;
+    return whole;
+  }
+
+  // Appends bytes to the zip; false when they could not all be kept.
+  function put(bytes) {
+    if (staged !== null) {
+      if (pending === null) pending = new Uint8Array(4 << 20);
+      const direct = bytes.length >= pending.length / 4;
+      if ((direct || pendingLength + bytes.length > pending.length) && !flushPending()) return false;
+      if (direct) {
+        const n = staged.access.write(bytes, { at: zipAt });
+        zipAt += n;
+        pendingAt = zipAt;
+        return n === bytes.length;
+      }
+      pending.set(bytes, pendingLength);
+      pendingLength += bytes.length;
+      zipAt += bytes.length;
+      return true;
+    }
+    let i = 0;
+    while (i < bytes.length) {
+      const k = Math.floor(zipAt / chunkSize);
+      const at = zipAt - k * chunkSize;
+      if (k === chunks.length) chunks.push(new Uint8Array(chunkSize));
+      const n = Math.min(chunkSize - at, bytes.length - i);
+      chunks[k].set(bytes.subarray(i, i + n), at);
+      i += n;
+      zipAt += n;
+      if (at + n === chunkSize && k < pinned) chunks[k] = new Blob([chunks[k]]);
+    }
+    return true;
+  }
+
+  // Writes bytes over the zip's own at a place in a chunk still a buffer.
+  function patch(at, bytes) {
+    if (staged !== null) {
+      if (at >= pendingAt) pending.set(bytes, at - pendingAt);
+      else staged.access.write(bytes, { at });
+      return;
+    }
+    for (let i = 0; i < bytes.length; i++) {
+      const k = Math.floor((at + i) / chunkSize);
+      chunks[k][at + i - k * chunkSize] = bytes[i];
+    }
+  }
+
+  function unpin() {
+    pinned = Infinity;
+    const full = Math.floor(zipAt / chunkSize);
+    for (let k = 0; k < full; k++) if (chunks[k] instanceof Uint8Array) chunks[k] = new Blob([chunks[k]]);
+  }
+
+  function exists(name) {
+    return byName.has(outputFolded(name));
+  }
+
+  function create(name, replace) {
+    const key = outputFolded(name);
+    const there = byName.get(key);
+    if (there && !replace) return outputCreate.inTheWay;
+    const shown = there ? there.name : name;
+    const e = { name: shown, utf8: encoder.encode(shown), offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0 };
+    if (there) {
+      // A replaced file keeps its place; its bytes go.
+      edits.push([there.offset, there.end, new Uint8Array(0)]);
+      e.index = there.index;
+      entries[e.index] = e;
+    } else {
+      e.index = entries.length;
+      entries.push(e);
+    }
+    byName.set(key, e);
+    pinned = Math.floor(zipAt / chunkSize);
+    try {
+      if (!put(zipLocalHeader(e, when))) return outputCreate.notCreated;
+    } catch (err) {
+      return outputCreate.notCreated;
+    }
+    e.dataAt = zipAt;
+    current = e;
+    return outputCreate.created;
+  }
+
+  // crc: the file's CRC-32 with these bytes, which the program computes.
+  // The count written: all of the bytes, or none.
+  function write(bytes, crc) {
+    try {
+      if (!put(bytes)) return 0;
+    } catch (e) {
+      return 0; // no memory left for it
+    }
+    current.crc = crc;
+    current.size += bytes.length;
+    return bytes.length;
+  }
+
+  function close() {
+    const e = current;
+    current = null;
+    e.end = zipAt;
+    if (e.size >= 0xffffffff) edits.push([e.offset, e.dataAt, zipLocalHeader(e, when)]);
+    else patch(e.offset + 14, zipSizes(e));
+    unpin();
+    return true;
+  }
+
+  // Where a place of the zip as written is in its final form. (No
+  // destructuring in a loop's head here: emcc's minifier, which takes this
+  // file before the program, drops it.)
+  function finalPlace(x) {
+    let d = 0;
+    for (const e of edits) if (e[1] <= x) d += e[2].length - (e[1] - e[0]);
+    return x + d;
+  }
+
+  // The ranges of the zip as written, and the edits' bytes between them,
+  // in their order: its final form.
+  function finalPieces() {
+    const sorted = edits.slice().sort((a, b) => a[0] - b[0]);
+    const pieces = [];
+    let from = 0;
+    for (const e of sorted) {
+      pieces.push([from, e[0]], e[2]);
+      from = e[1];
+    }
+    pieces.push([from, zipAt]);
+    return pieces;
+  }
+
+  // The staged file's final form, into a second file piece by piece: rare
+  // (a file made again, or of 4 GiB). The second file is the staged one from
+  // then on.
+  async function restage() {
+    const access = staged.access;
+    const name2 = `${staged.name}-2`;
+    const handle2 = await staged.root.getFileHandle(name2, { create: true });
+    const out = await handle2.createSyncAccessHandle();
+    out.truncate(0);
+    const buf = new Uint8Array(4 << 20);
+    let outAt = 0;
+    for (const piece of finalPieces()) {
+      if (piece instanceof Uint8Array) {
+        outAt += out.write(piece, { at: outAt });
+        continue;
+      }
+      for (let at = piece[0]; at < piece[1];) {
+        const got = access.read(buf.subarray(0, Math.min(buf.length, piece[1] - at)), { at });
+        if (got <= 0) break;
+        outAt += out.write(buf.subarray(0, got), { at: outAt });
+        at += got;
+      }
+    }
+    access.close();
+    await staged.root.removeEntry(staged.name).catch(() => {});
+    staged = { root: staged.root, name: name2, handle: handle2, access: out };
+  }
+
+  // The zip, the central directory written after the last file: a Blob, or
+  // the staged file; null where no file was made.
+  async function finish() {
+    if (entries.length === 0) {
+      if (staged !== null) staged.access.close();
+      return null;
+    }
+    for (const e of entries) {
+      e.dataAt = finalPlace(e.dataAt);
+      e.offset = finalPlace(e.offset);
+    }
+    const sizeNow = finalPlace(zipAt);
+    const directory = zipDirectory(entries, sizeNow, when);
+    if (staged !== null) {
+      if (!flushPending()) throw new Error('the disk is full');
+      if (edits.length > 0) await restage();
+      staged.access.write(directory, { at: sizeNow });
+      staged.access.flush();
+      staged.access.close();
+      return staged.handle.getFile();
+    }
+    const last = Math.floor(zipAt / chunkSize);
+    if (last < chunks.length) chunks[last] = new Blob([chunks[last].subarray(0, zipAt - last * chunkSize)]);
+    const parts = [];
+    for (const piece of finalPieces()) {
+      if (piece instanceof Uint8Array) {
+        parts.push(piece);
+        continue;
+      }
+      for (let k = Math.floor(piece[0] / chunkSize); k * chunkSize < piece[1]; k++) {
+        const from = Math.max(piece[0] - k * chunkSize, 0);
+        const to = Math.min(piece[1] - k * chunkSize, chunks[k].size);
+        if (from === 0 && to === chunks[k].size) parts.push(chunks[k]);
+        else if (from < to) parts.push(chunks[k].slice(from, to));
+      }
+    }
+    parts.push(directory);
+    return new Blob(parts, { type: 'application/zip' });
+  }
+
+  // How many files the zip holds, and the first of them, at most `most`,
+  // each with where its data is in the zip (after finish).
+  function files(most) {
+    const list = [];
+    for (let i = 0; i < entries.length && i < most; i++)
+      list.push({ name: entries[i].name, size: entries[i].size, at: entries[i].dataAt });
+    return { count: entries.length, list };
+  }
+
+  return { stageAhead, begin, unstage, exists, create, write, close, finish, files };
+})();

@@ -264,8 +264,9 @@ static std::string console_rendering(const char* s, size_t n, const char* in_nam
     return shown;
 }
 
-// Adds rendered text to what the console holds, whole before it counts.
-static void hold(const char* p, size_t n) {
+// Adds rendered text to the lines waiting for the console, whole before it
+// counts.
+static void progress_append(const char* p, size_t n) {
     memcpy(progress_buf + progress_fill, p, n);
     std::atomic_signal_fence(std::memory_order_release);
     progress_fill += n;
@@ -275,7 +276,7 @@ static void hold(const char* p, size_t n) {
 // write when it fits.
 static void con_shown(const std::string& shown) {
     if (progress_fill + shown.size() <= sizeof progress_buf) {
-        hold(shown.data(), shown.size());
+        progress_append(shown.data(), shown.size());
         con_progress_flush();
         return;
     }

@@ -10,10 +10,3 @@ extern const uint16_t cp437_to_unicode[256];
 // ASCII is itself; any other character is the byte the table above draws
 // as it, so the glyphs of 0x01-0x1F and 0x7F come back to those bytes.
 int cp437_from_unicode(uint32_t c);
-
-// Longest UTF-8 form of a code page 437 character.
-constexpr size_t utf8_max = 3;
-
-// Write the UTF-8 form of a character of the Basic Multilingual Plane;
-// returns its length.
-size_t put_utf8(uint16_t c, char* out);

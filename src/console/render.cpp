@@ -2,6 +2,7 @@
 
 #include "console/cp437.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 static bool is_control(uint8_t b, RenderMode mode) {
     switch (b) {
@@ -23,7 +24,7 @@ size_t render_cp437(const uint8_t* in, size_t n, RenderMode mode, char* out,
             out[len++] = static_cast<char>(b);
         } else if ((in_name != nullptr && in_name[i] != 0) || !is_control(b, mode)) {
             if (!plat_text_cp437) {
-                len += put_utf8(cp437_to_unicode[b], out + len);
+                len += utf8_put(cp437_to_unicode[b], out + len);
             } else {
                 // The screen draws the byte itself; one that would act is
                 // marked as a glyph.

@@ -5,6 +5,7 @@
 #include "console/cp437.h"
 #include "console/decimal.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 // As much as the console holds back: small on DOS.
 static uint8_t buf[plat_console_buffer];
@@ -82,7 +83,7 @@ static void put_char(uint32_t c) {
         out[5] = digits[c & 15];
         put(out, 6);
     } else {
-        put(out, put_utf8(static_cast<uint16_t>(c), out));
+        put(out, utf8_put(c, out));
     }
 }
 
@@ -112,23 +113,6 @@ void json_cp437(const uint8_t* p, size_t n) {
     json_string_end();
 }
 
-// The length of the UTF-8 character at s[i], or 0 where none starts there:
-// no overlong form, surrogate or value past U+10FFFF.
-static size_t utf8_length(const std::string& s, size_t i) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (len == 0 || b > 0xF4 || i + len > s.size())
-        return 0;
-    uint8_t next = static_cast<uint8_t>(s[i + 1]);
-    if ((b == 0xE0 && next < 0xA0) || (b == 0xED && next >= 0xA0) ||
-        (b == 0xF0 && next < 0x90) || (b == 0xF4 && next >= 0x90))
-        return 0;
-    for (size_t k = 1; k < len; k++)
-        if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80)
-            return 0;
-    return len;
-}
-
 void json_utf8(const std::string& s) {
     json_string_begin();
     for (size_t i = 0; i < s.size();) {
@@ -138,8 +122,9 @@ void json_utf8(const std::string& s) {
             i++;
             continue;
         }
-        size_t len = utf8_length(s, i);
-        if (len == 0) {
+        uint32_t c = 0;
+        size_t len = utf8_get(s.data() + i, s.size() - i, &c);
+        if (len == 0 || utf8_surrogate(c)) {
             put("\xEF\xBF\xBD", 3);
             i++;
         } else {

@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 std::string stored_name_text(const EntryHeader& h) {
     const char* p = reinterpret_cast<const char*>(h.stored_name);
@@ -25,46 +26,17 @@ std::string file_name_of(const std::string& base) {
             name += static_cast<char>(b);
         } else {
             char u[utf8_max];
-            name.append(u, put_utf8(cp437_to_unicode[b], u));
+            name.append(u, utf8_put(cp437_to_unicode[b], u));
         }
     }
     return name;
 }
 
-// Decodes the UTF-8 character at s[i]; its length, or 0 when the byte there
-// does not start a well-formed one (overlong forms and surrogates included).
-static size_t utf8_char(const std::string& s, size_t i, uint32_t* c) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t v;
-    if (b < 0x80) {
-        *c = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-        v = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        v = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        v = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < len)
-        return 0;
-    for (size_t k = 1; k < len; k++) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80)
-            return 0;
-        v = v << 6 | (t & 0x3F);
-    }
-    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF)) ||
-        (v >= 0xD800 && v <= 0xDFFF))
-        return 0;
-    *c = v;
-    return len;
+// The Unicode character at s[i] and its length; 0 where none starts there,
+// a surrogate's bytes included: no code page 437 byte stands for one.
+static size_t unicode_at(const std::string& s, size_t i, uint32_t* c) {
+    size_t len = utf8_get(s.data() + i, s.size() - i, c);
+    return len != 0 && !utf8_surrogate(*c) ? len : 0;
 }
 
 std::string display_path(const std::string& utf8) {
@@ -74,7 +46,7 @@ std::string display_path(const std::string& utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         uint32_t c = 0;
-        size_t len = utf8_char(utf8, i, &c);
+        size_t len = unicode_at(utf8, i, &c);
         if (len == 0) {
             shown += '?';  // this byte alone; the next may start a character
             i++;
@@ -132,7 +104,7 @@ bool text_to_cp437(const std::string& utf8, std::string* cp437) {
     size_t i = 0;
     while (i < utf8.size()) {
         uint32_t c = 0;
-        size_t len = utf8_char(utf8, i, &c);
+        size_t len = unicode_at(utf8, i, &c);
         int b = len == 0 ? -1 : cp437_from_unicode(c);
         if (b < 0)
             return false;

@@ -1,8 +1,8 @@
 // What the operating system provides: the program's arguments, its files,
 // its console and keyboard, and the end of the process. Plain functions,
 // one implementation per system (posix/, windows/, web/, dos/), chosen by
-// the build, which also puts the system's folder on the include path for
-// its platform_traits.h.
+// the build, which also puts on the include path the system's
+// platform_traits.h, or src/platform/default's where it has none.
 //
 // Paths and arguments are UTF-8 text, except on a system whose own text is
 // code page 437 (plat_text_cp437), where they are its bytes as they are.

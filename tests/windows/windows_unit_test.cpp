@@ -7,7 +7,7 @@
 
 #include "pack/names.h"
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,4 +1,5 @@
-// What the program's shared code must know of DOS at compile time.
+// What the program's shared code must know of DOS at compile time, in place
+// of src/platform/default's values: every one differs here.
 #pragma once
 
 #include <cstddef>

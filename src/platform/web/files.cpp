@@ -1,8 +1,8 @@
 // The pack and the output files in the web edition. The pack is the File
 // the page was given, read block by block in the worker.
 // The output files go into the folder the user picked, each block written
-// through a stream and let go, or are held for the zip the page makes at
-// the end (src/platform/web/worker.js).
+// through a stream and let go, or go into the zip, which is made as the
+// run goes (src/platform/web/worker.js, web/folder.js, web/zip.js).
 #include "platform/platform.h"
 
 #include <emscripten.h>
@@ -24,17 +24,17 @@ EM_JS(double, web_pack_size, (), { return tolvexWorker.packSize(); });
 // (Asyncify); the zip is written at once, and its calls don't: a wait costs
 // more than a small file's whole copy.
 EM_JS(int, web_into_zip, (), { return tolvexWorker.intoZip() ? 1 : 0; });
-EM_ASYNC_JS(int, web_exists, (const char* name), {
-    return (await tolvexWorker.exists(UTF8ToString(name))) ? 1 : 0;
+EM_ASYNC_JS(int, web_folder_exists, (const char* name), {
+    return (await tolvexWorker.folderExists(UTF8ToString(name))) ? 1 : 0;
 });
 // The PlatCreate value.
-EM_ASYNC_JS(int, web_create, (const char* name, int replace), {
-    return await tolvexWorker.create(UTF8ToString(name), replace !== 0);
+EM_ASYNC_JS(int, web_folder_create, (const char* name, int replace), {
+    return await tolvexWorker.folderCreate(UTF8ToString(name), replace !== 0);
 });
-EM_ASYNC_JS(int, web_write, (const uint8_t* p, size_t n), {
-    return await tolvexWorker.write(p, n);
+EM_ASYNC_JS(int, web_folder_write, (const uint8_t* p, size_t n), {
+    return await tolvexWorker.folderWrite(p, n);
 });
-EM_ASYNC_JS(int, web_close, (), { return (await tolvexWorker.close()) ? 1 : 0; });
+EM_ASYNC_JS(int, web_folder_close, (), { return (await tolvexWorker.folderClose()) ? 1 : 0; });
 EM_JS(int, web_zip_exists, (const char* name), {
     return tolvexWorker.zipExists(UTF8ToString(name)) ? 1 : 0;
 });
@@ -89,13 +89,13 @@ void plat_dest_folder_leave() {}
 
 bool plat_exists(const std::string& path) {
     std::string name = name_in_folder(path);
-    return (web_into_zip() != 0 ? web_zip_exists(name.c_str()) : web_exists(name.c_str())) != 0;
+    return (web_into_zip() != 0 ? web_zip_exists(name.c_str()) : web_folder_exists(name.c_str())) != 0;
 }
 
 PlatCreate plat_output_create(const std::string& path, bool replace) {
     std::string name = name_in_folder(path);
     int made = web_into_zip() != 0 ? web_zip_create(name.c_str(), replace)
-                                   : web_create(name.c_str(), replace);
+                                   : web_folder_create(name.c_str(), replace);
     PlatCreate c = static_cast<PlatCreate>(made);
     output_is_open = c == plat_created;
     zip_crc = 0;
@@ -106,7 +106,7 @@ size_t plat_output_write(const uint8_t* p, size_t n) {
     if (!output_is_open)
         return 0;
     if (web_into_zip() == 0)
-        return static_cast<size_t>(web_write(p, n));
+        return static_cast<size_t>(web_folder_write(p, n));
     uint32_t crc = web_crc32(zip_crc, p, n);
     if (web_zip_write(p, n, crc) == 0)
         return 0;
@@ -120,7 +120,7 @@ bool plat_output_close() {
     if (!output_is_open)
         return true;
     output_is_open = false;
-    return (web_into_zip() != 0 ? web_zip_close() : web_close()) != 0;
+    return (web_into_zip() != 0 ? web_zip_close() : web_folder_close()) != 0;
 }
 
 // A file being written keeps what reached it: its stream is closed, not

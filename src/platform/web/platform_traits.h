@@ -1,4 +1,5 @@
-// What the program's shared code must know of this system at compile time.
+// What the program's shared code must know of the page at compile time:
+// src/platform/default's values, but for the held last line.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // system as an absolute UTF-16 path with the \\?\ prefix, so no length
 // limit applies; made absolute first, it means what it would mean without.
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // What making a pack needs of Windows: the files and folders it is made of,
 // and the temporary file that becomes the pack when whole.
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // on (platform/portable_names.cpp).
 #include "platform/platform.h"
 #include "platform/portable_names.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -4,7 +4,7 @@
 // program shows one line, where the files went, and waits for a key; so
 // does any console when the program is asked to hold (plat_hold_at_exit).
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

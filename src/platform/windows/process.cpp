@@ -1,6 +1,6 @@
 // Arguments, ending console events and the end of the process on Windows.
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

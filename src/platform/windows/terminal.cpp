@@ -3,7 +3,7 @@
 // console as UTF-16 through the console API, so the glyphs come out
 // whatever its code pages are, and those are left as they were.
 #include "platform/platform.h"
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,26 +1,10 @@
 // Between UTF-8 and UTF-16, by hand: the system's conversions drop lone
 // surrogates, and so would lose names Windows allows.
-#include "platform/windows/shared.h"
+#include "platform/windows/internal.h"
 
 #include <cstdint>
 
-static void put_utf8(uint32_t c, std::string& s) {
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+#include "platform/utf8.h"
 
 std::string win_utf8(const wchar_t* w, size_t n) {
     std::string s;
@@ -34,28 +18,21 @@ std::string win_utf8(const wchar_t* w, size_t n) {
                 i++;
             }
         }
-        put_utf8(c, s);
+        char u[utf8_max];
+        s.append(u, utf8_put(c, u));
     }
     return s;
 }
 
 // The character at the start of s, and how many of its n bytes it takes:
 // U+FFFD and one byte for a byte that begins no character.
-static size_t utf8_char(const char* s, size_t n, uint32_t* ch) {
-    unsigned char b = static_cast<unsigned char>(s[0]);
-    size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    uint32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-    bool ok = len > 0 && n >= len;
-    for (size_t k = 1; ok && k < len; k++) {
-        unsigned char t = static_cast<unsigned char>(s[k]);
-        ok = (t & 0xC0) == 0x80;
-        c = c << 6 | (t & 0x3F);
+static size_t char_at(const char* s, size_t n, uint32_t* c) {
+    size_t len = utf8_get(s, n, c);
+    if (len == 0) {
+        *c = 0xFFFD;
+        return 1;
     }
-    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
-        ok = false;
-    *ch = ok ? c : 0xFFFD;
-    return ok ? len : 1;
+    return len;
 }
 
 // A character as one or two UTF-16 units; their count.
@@ -74,7 +51,7 @@ std::wstring win_wide(const char* s, size_t n) {
     w.reserve(n);
     for (size_t i = 0; i < n;) {
         uint32_t c;
-        i += utf8_char(s + i, n - i, &c);
+        i += char_at(s + i, n - i, &c);
         wchar_t units[2];
         w.append(units, put_wide(c, units));
     }
@@ -86,7 +63,7 @@ size_t win_wide_into(const char* s, size_t n, wchar_t* to, size_t room, size_t* 
     *made = 0;
     while (i < n && *made + 2 <= room) {
         uint32_t c;
-        i += utf8_char(s + i, n - i, &c);
+        i += char_at(s + i, n - i, &c);
         *made += put_wide(c, to + *made);
     }
     return i;

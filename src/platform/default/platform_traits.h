@@ -1,10 +1,12 @@
-// What the program's shared code must know of this system at compile time.
+// What the program's shared code must know of the system at compile time:
+// these values for every system whose folder has no platform_traits.h of
+// its own (DOS and the page have theirs).
 #pragma once
 
 #include <cstddef>
 
-// Node's memory has no large pages (plat_large_pages does nothing); the
-// pack's read buffer is 2 MiB as on Linux, one call of node's for each
+// Large pages are 2 MiB where the system has them (plat_large_pages does
+// nothing where it has none); the pack's read buffer is one of them
 // (platform/platform.h, pack/stream.h).
 constexpr size_t plat_large_page = size_t{2} * 1024 * 1024;
 constexpr size_t plat_read_buffer = size_t{2} * 1024 * 1024;

@@ -1,0 +1,225 @@
+// ---- The run.
+let worker = null;
+let urls = [];
+let asking = false;
+let startedAt = 0;
+
+function setState(state) {
+  document.body.dataset.state = state;
+}
+
+function sizeText(n) {
+  return n === 1 ? '1 byte' : `${n.toLocaleString('en')} bytes`;
+}
+
+function filesText(n) {
+  if (n === 0) return 'no file';
+  return n === 1 ? '1 file' : `${n.toLocaleString('en')} files`;
+}
+
+function item(text) {
+  const li = document.createElement('li');
+  li.textContent = text;
+  $('links').append(li);
+  return li;
+}
+
+function link(name, blob, text) {
+  const a = document.createElement('a');
+  a.download = name;
+  a.textContent = text;
+  if (blob !== null) {
+    a.href = URL.createObjectURL(blob);
+    urls.push(a.href);
+  }
+  const li = document.createElement('li');
+  li.append(a);
+  $('links').append(li);
+  return a;
+}
+
+// The questions of a run are counted in data-asked, the state in
+// data-state: idle (before the first run), running, question, ended.
+// Answered with a button, the buttons stay, unable, until the next
+// question takes the focus to its own button, or the end to its link:
+// hidden at once, they would leave the focus to the page.
+let answeredByButton = false;
+
+function answerable(on) {
+  asking = on;
+  for (const b of $('answer').querySelectorAll('button')) b.removeAttribute('aria-disabled');
+  if (on) {
+    document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
+    $('answer').hidden = false;
+    if (answeredByButton) $('answer-s').focus();
+  } else {
+    $('answer').hidden = true;
+  }
+  answeredByButton = false;
+  setState(on ? 'question' : 'running');
+}
+
+function answered() {
+  asking = false;
+  answeredByButton = $('answer').contains(document.activeElement);
+  if (answeredByButton) for (const b of $('answer').querySelectorAll('button')) b.setAttribute('aria-disabled', 'true');
+  else $('answer').hidden = true;
+  setState('running');
+}
+
+function answer(code) {
+  if (asking && worker !== null) worker.postMessage({ type: 'key', code });
+}
+
+function stem(name) {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+// The program's exit statuses that a run of the page can end with, as
+// src/finish.h names them.
+const exitStatus = { done: 0, usage: 1, notOpened: 2, cutShort: 3, noMemory: 4, notWritten: 5, notAPack: 6 };
+
+// The end in plain words, with where the files are; the status number is
+// given beside it.
+function endSentence(status, n) {
+  const files = filesText(n);
+  const into = n === 0 ? '' : folder !== null ? ` into the folder ${folder.name}` : ' into the zip below';
+  switch (status) {
+    case exitStatus.done: return `${files[0].toUpperCase()}${files.slice(1)} extracted${into}.`;
+    case exitStatus.usage: return 'No pack was named.';
+    case exitStatus.notOpened: return 'The pack cannot be opened.';
+    case exitStatus.cutShort: return `The pack ends early: ${files} extracted${into}, the last one cut short.`;
+    case exitStatus.noMemory: return `There is not enough memory for the copy: ${files} extracted${into}.`;
+    case exitStatus.notWritten: return `A file could not be written, and the run stopped there: ${files} extracted${into}.`;
+    case exitStatus.notAPack: return 'This file is not a pack: nothing was extracted.';
+    default: return `The run ended with status ${status}.`;
+  }
+}
+
+const pause = () => new Promise((r) => setTimeout(r, 0));
+
+async function finished(m, name, dest, w) {
+  w.terminate();
+  worker = null;
+  spare ??= startWorker();
+  answerable(false);
+  // Whatever is left of the transcript, the last line even unended.
+  if (heard.partial.trim() !== '') hearText('\n');
+  sayHeard();
+  const seconds = (performance.now() - startedAt) / 1000;
+  // The end is said once, by the status region it is shown in.
+  $('status').textContent = endSentence(m.status, m.count);
+  $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
+  document.body.dataset.status = String(m.status);
+  if (folder === null && m.zip !== null)
+    link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
+  // The files made, the first few hundred, each with its own download
+  // where it is in a zip: a slice of the zip, made a few dozen at a time
+  // so that the page stays responsive.
+  const anchors = [];
+  for (const f of m.list) {
+    const a = link(f.name, null, f.name);
+    a.after(` (${sizeText(f.size)})`);
+    if (folder === null) anchors.push([a, f]);
+    else a.replaceWith(f.name);
+  }
+  if (m.count > m.list.length)
+    item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
+  link(`${name}.log`, m.log, `${name}.log`).after(' (what the program wrote to standard output)');
+  for (let i = 0; i < anchors.length; i++) {
+    if (i % 50 === 49) await pause();
+    if (worker !== null || urls.length === 0) return; // another run began meanwhile
+    const [a, f] = anchors[i];
+    a.href = URL.createObjectURL(m.zip.slice(f.at, f.at + f.size));
+    urls.push(a.href);
+  }
+  // data-seconds: from the pack given to every file's link made.
+  document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
+  // The focus to the zip (or the log, where there is no zip).
+  $('links').querySelector('a').focus();
+  // Ended once the screen shows everything and the transcript has it.
+  afterHeard(() => afterDrawn(() => setState('ended')));
+}
+
+// A pack given before the page is ready waits for it; the last one given.
+function run(pack) {
+  $('offer').hidden = true;
+  offered = null;
+  if (document.body.dataset.ready === undefined) {
+    readiness.waiting = pack;
+    $('status').textContent = `${pack.name} is extracted once the page is ready.`;
+    return;
+  }
+  start(pack);
+}
+
+function start(pack) {
+  if (worker !== null) worker.terminate();
+  for (const u of urls) URL.revokeObjectURL(u);
+  urls = [];
+  unstage();
+  $('links').textContent = '';
+  $('status').textContent = '';
+  $('exit').textContent = '';
+  delete document.body.dataset.status;
+  delete document.body.dataset.asked;
+  delete document.body.dataset.seconds;
+  delete document.body.dataset.zip;
+  $('screen-box').scrollLeft = 0;
+  clearScreen();
+  hearingAnew();
+  const name = stem(pack.name);
+  const dest = folder !== null ? folder.name : name;
+  $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
+  answerable(false); // a question of a run given up is closed
+  startedAt = performance.now();
+  const w = spare ?? startWorker();
+  spare = null;
+  worker = w;
+  let stage = null;
+  if (folder === null && staging !== null) {
+    stageAhead(w);
+    stage = w.stage;
+  }
+  // The file opened ahead is removed with the run's, whether used or not.
+  if (w.stage !== null) stagedNames = [w.stage, `${w.stage}-2`];
+  w.onmessage = (e) => {
+    const m = e.data;
+    if (w !== worker) return;
+    if (m.type === 'draw') {
+      const text = m.screen.replace(noControls, '');
+      draw(text);
+      hearText(text);
+      // The question is drawn once the keys are heard.
+      if (heard.asked && heard.partial.trim() !== '') {
+        heard.asked = false;
+        heard.question = lineAsShown(heard.partial);
+        hearQuestion(heard.question);
+        afterDrawn(questionInView);
+      }
+    } else if (m.type === 'question') {
+      answerable(true);
+      heard.asked = true;
+    } else if (m.type === 'answered') {
+      answered();
+    } else if (m.type === 'started') {
+      // Where the zip is built: on the page's own disk, or in memory.
+      if (folder === null) document.body.dataset.zip = m.staged ? 'disk' : 'memory';
+    } else if (m.type === 'end') {
+      finished(m, name, dest, w);
+    } else if (m.type === 'failed') {
+      w.terminate();
+      worker = null;
+      spare ??= startWorker();
+      answerable(false);
+      $('status').textContent = `The run failed: ${m.what}`;
+      setState('ended');
+    }
+  };
+  w.onerror = (e) => {
+    $('status').textContent = `The run failed: ${e.message}`;
+    setState('ended');
+  };
+  w.postMessage({ type: 'run', pack, dest, folder, stage });
+}

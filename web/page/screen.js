@@ -1,0 +1,118 @@
+// The page around the web edition: it compiles the program's module once,
+// runs the program on each pack in a worker of its own (fresh records for
+// every run), shows the screen, says what a person would hear, passes the
+// keys of the question on, and at the end gives the outcome, the zip or the
+// folder's files, and the log of standard output. Its script is in parts,
+// which web/build.mjs joins into one in this order, sharing their top-level
+// names: screen.js, transcript.js, workers.js, where.js, run.js and
+// start.js, which starts the page.
+/* global Terminal, tolvexScreenSource */
+
+const $ = (id) => document.getElementById(id);
+
+// ---- The screen, xterm.js, whose script (large for a page) is loaded
+// apart once the page can take a pack: a run begun before it is there
+// draws once it is.
+let term = null;
+let unseen = ''; // drawn before the screen was there
+let whenShown = [];
+
+function openScreen() {
+  // 80 columns take about 48 times the font's size; on a phone the font
+  // stays readable and the screen scrolls sideways in its box.
+  term = new Terminal({
+    cols: 80,
+    rows: 25,
+    // A line feed of the direct console goes down in the same column; those
+    // of standard output and error come as CR LF already.
+    convertEol: false,
+    disableStdin: true,
+    scrollback: 1000,
+    cursorStyle: 'underline',
+    fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
+    fontSize: Math.max(11, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
+    theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
+  });
+  term.open($('screen'));
+  // The screen takes no input of its own (the question's keys are heard
+  // wherever the focus is), so its input box is no stop for Tab and no text
+  // box for a screen reader.
+  term.textarea.inert = true;
+  term.textarea.setAttribute('aria-hidden', 'true');
+  term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
+  term.onBell(bell);
+  term.write(unseen);
+  unseen = '';
+  for (const f of whenShown) f();
+  whenShown = [];
+  showScrolls();
+}
+
+// Where the screen is wider than its box, the page says that it scrolls.
+function showScrolls() {
+  const box = $('screen-box');
+  $('scrolls').hidden = box.scrollWidth <= box.clientWidth;
+}
+window.addEventListener('resize', () => {
+  if (term !== null) showScrolls();
+});
+
+// While the question waits, its end (the cursor) and the buttons are in
+// view, however narrow the window.
+function questionInView() {
+  const box = $('screen-box');
+  const screen = $('screen').querySelector('.xterm-screen');
+  const cell = screen.getBoundingClientRect().width / term.cols;
+  const left = screen.getBoundingClientRect().left - box.getBoundingClientRect().left + box.scrollLeft;
+  const end = left + (term.buffer.active.cursorX + 1) * cell + 6;
+  if (end > box.scrollLeft + box.clientWidth) box.scrollLeft = end - box.clientWidth;
+  $('answer').scrollIntoView({ block: 'nearest' });
+}
+
+function draw(text) {
+  if (term !== null) term.write(text);
+  else unseen += text;
+}
+
+// Once the screen shows everything drawn.
+function afterDrawn(f) {
+  if (term !== null) term.write('', f);
+  else whenShown.push(() => term.write('', f));
+}
+
+function clearScreen() {
+  if (term !== null) term.reset();
+  unseen = '';
+  whenShown = [];
+}
+
+let audio = null;
+function bell() {
+  try {
+    audio = audio || new AudioContext();
+    const o = audio.createOscillator();
+    o.frequency.value = 800;
+    o.connect(audio.destination);
+    o.start();
+    o.stop(audio.currentTime + 0.12);
+  } catch (e) {
+    // no sound here
+  }
+}
+
+// The rendered text holds the characters drawn and BEL, BS, TAB, LF and
+// CR; any other control, which would begin a sequence, never reaches the
+// screen.
+const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
+
+// The screen's script, once the page can take a pack (or after half a
+// second at the latest), compiled away from the page's thread where the
+// browser can.
+let screenScript = null;
+function loadScreen() {
+  if (screenScript !== null) return;
+  screenScript = document.createElement('script');
+  screenScript.src = URL.createObjectURL(new Blob([tolvexScreenSource], { type: 'text/javascript' }));
+  screenScript.onload = openScreen;
+  document.body.append(screenScript);
+}

@@ -1,0 +1,85 @@
+/* global tolvexWorkerSource, tolvexWasm */
+
+// ---- The module, compiled once for the page; each run's worker gets it
+// and instantiates it with fresh memory. One worker waits ready for the
+// next pack.
+const workerUrl = URL.createObjectURL(new Blob([tolvexWorkerSource], { type: 'text/javascript' }));
+const compiled = fetch(`data:application/wasm;base64,${tolvexWasm}`)
+  .then((r) => r.arrayBuffer())
+  .then((b) => WebAssembly.compile(b));
+
+function startWorker() {
+  const w = new Worker(workerUrl);
+  w.stage = null;
+  stageAhead(w);
+  w.onmessage = (e) => {
+    if (e.data.type === 'ready' && !readiness.program) {
+      readiness.program = true;
+      readyIfSo();
+    }
+  };
+  compiled.then((module) => w.postMessage({ type: 'module', module }));
+  return w;
+}
+
+let spare = null;
+
+// ---- The page is ready (data-ready, the seconds since it was opened) once
+// its first worker is and it knows where a zip is built: a pack given
+// before then (shared, opened with the app, dropped at once) waits, so
+// that it is built where the page says.
+const readiness = { program: false, staging: false, waiting: null };
+
+function readyIfSo() {
+  if (!readiness.program || !readiness.staging || document.body.dataset.ready !== undefined) return;
+  document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
+  loadScreen();
+  const pack = readiness.waiting;
+  readiness.waiting = null;
+  if (pack !== null) run(pack);
+}
+
+// ---- Where the page has a file system of its own, a zip is staged there,
+// in a file of this tab's; each tab holds a lock while it is open, and the
+// files of tabs gone are removed.
+const tab = Math.random().toString(36).slice(2, 10);
+const stagePrefix = 'tolvex-run-';
+let staging = null; // the page's own folder, once known to be there
+let stagedNames = [];
+let runs = 0;
+
+async function stageSetup() {
+  try {
+    const root = await navigator.storage.getDirectory();
+    await new Promise((resolve) => {
+      navigator.locks.request(stagePrefix + tab, () => {
+        resolve();
+        return new Promise(() => {});
+      });
+    });
+    const held = new Set((await navigator.locks.query()).held.map((l) => l.name));
+    for await (const name of root.keys()) {
+      const owner = stagePrefix + name.slice(stagePrefix.length).split('-')[0];
+      if (name.startsWith(stagePrefix) && !held.has(owner)) await root.removeEntry(name).catch(() => {});
+    }
+    staging = root;
+  } catch (e) {
+    staging = null; // opened from file://, or a browser without it
+  }
+  describeWhere();
+  if (spare !== null) stageAhead(spare);
+  readiness.staging = true;
+  readyIfSo();
+}
+
+// The waiting worker opens its zip's file before it is given a pack.
+function stageAhead(w) {
+  if (staging === null || w.stage !== null) return;
+  w.stage = `${stagePrefix}${tab}-${++runs}.zip`;
+  w.postMessage({ type: 'stage', name: w.stage });
+}
+
+function unstage() {
+  if (staging !== null) for (const n of stagedNames) staging.removeEntry(n).catch(() => {});
+  stagedNames = [];
+}
