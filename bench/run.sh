@@ -406,6 +406,8 @@ cp "$dir/w.mox" "$dir/wd.mox"
 cp "$dir/z.mox" "$dir/zd.mox"
 "$damage" "$dir/wd.mox" >/dev/null
 "$damage" "$dir/zd.mox" >/dev/null
+# The four written anew in turns, so their pages lie alike (relay.cpp).
+"$relay" "$dir/w.mox" "$dir/wd.mox" "$dir/z.mox" "$dir/zd.mox"
 declare -A rtimes=() rrss=()
 rec_tools=(t t-r-sound t-r-damaged zeros-t zeros-t-r-damaged)
 for ((r = 1; r <= runs; r++)); do
