@@ -97,6 +97,7 @@ Recovery recover(const std::string& bytes) {
         }
     }
     pack_close(&pack_stream);
+    unlink(path.c_str());
     for (size_t i = 0; i < damaged_count; i++)
         r.damage.push_back({damaged[i][0], damaged[i][1]});
     recovering = false;
