@@ -3,12 +3,13 @@
 
 # The start of the program, the little of the C and C++ runtimes it uses
 # (memory and string functions, the number formatting of the messages, the
-# heap, the C++ support), the PC's screen,
+# heap, the C++ support), the PC's screen, the packs a wildcard names,
 # its nibble swap, and the name rules of any system a file may land on,
 # which DOS's own add to.
 target_sources(tolvex_core PRIVATE src/platform/dos/start.cpp src/platform/dos/strings.cpp
   src/platform/dos/heap.cpp src/platform/dos/cxx_support.cpp src/platform/dos/screen.cpp
-  src/platform/dos/nibbles.cpp src/platform/dos/printf.cpp src/platform/portable_separators.cpp)
+  src/platform/dos/nibbles.cpp src/platform/dos/printf.cpp src/platform/dos/wildcards.cpp
+  src/platform/portable_separators.cpp)
 # The runtime's own memset and memcpy must not become calls of themselves.
 set_source_files_properties(src/platform/dos/strings.cpp PROPERTIES COMPILE_OPTIONS -ffreestanding)
 

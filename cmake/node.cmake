@@ -3,10 +3,12 @@
 # and tolvex.wasm beside it; `--target npm_package` the npm package,
 # build-node/tolvex-VERSION.tgz. Included from the top-level CMakeLists.txt.
 
-# The wait at the end of a held run, and the separators of Windows, where
-# node may run too, under a name of their own, the run choosing between them
-# and those of POSIX (node/names.cpp).
-target_sources(tolvex_core PRIVATE src/platform/node/hold.cpp src/platform/portable_separators.cpp)
+# The wait at the end of a held run, the packs a wildcard names on Windows,
+# and the separators of Windows, where node may run too, under a name of
+# their own, the run choosing between them and those of POSIX
+# (node/names.cpp).
+target_sources(tolvex_core PRIVATE src/platform/node/hold.cpp src/platform/node/wildcards.cpp
+  src/platform/portable_separators.cpp)
 set_property(SOURCE src/platform/portable_separators.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS plat_name_separators=portable_name_separators)
 

@@ -2,10 +2,11 @@
 # Wine and the zip. Included from the top-level CMakeLists.txt.
 
 # UTF-8 and UTF-16, which every part of the Windows platform uses, the
-# window of a console made for the program alone, and the name rules of any
-# system a file may land on.
+# window of a console made for the program alone, the packs a wildcard
+# names, and the name rules of any system a file may land on.
 target_sources(tolvex_core PRIVATE src/platform/windows/text.cpp
-  src/platform/windows/own_console.cpp src/platform/portable_separators.cpp)
+  src/platform/windows/own_console.cpp src/platform/windows/wildcards.cpp
+  src/platform/portable_separators.cpp)
 target_compile_definitions(tolvex_core PRIVATE _WIN32_WINNT=0x0A00)
 # One file that needs no DLL beyond those of Windows itself: the C++
 # runtime and the thread library are linked in.

@@ -250,7 +250,11 @@ static Status run_packs(const std::vector<std::string>& args) {
     unsigned long done = 0;
     unsigned long failed = 0;
     for (size_t i = options.pack_arg; i < end; i++) {
-        std::vector<std::string> named = plat_pack_operands(args[i]);
+        // The run's own form, PACK [DEST], takes its pack as typed, as it
+        // always has: wildcards are for the modes that take many.
+        std::vector<std::string> named;
+        if (options.many)
+            named = plat_pack_operands(args[i]);
         if (named.empty())
             named.push_back(args[i]);  // matches nothing: that pack can't be opened
         several = several || named.size() > 1;

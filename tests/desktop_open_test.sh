@@ -6,7 +6,9 @@
 # runs the entry in a terminal emulator (Terminal=true), on an X server of
 # the test's own (Xvfb) with xterm. The pack is extracted into a folder
 # beside it, the window holds its last line until a key, and the key ends
-# it; the same through GIO (gio open), as GNOME Files opens it. Run by
+# it; the same through GIO (gio open), as GNOME Files opens it, and two
+# packs opened together (gio launch, as a file manager opens a selection)
+# in one window, each into the folder beside it. Run by
 # .ci/check-package; a screenshot of the held window is left in
 # SHOT (optional) for a person to look at.
 # Usage: desktop_open_test.sh SOURCE_DIR [SHOT]
@@ -155,4 +157,40 @@ if command -v gio >/dev/null 2>&1; then
     xdotool windowfocus --sync "$window" key space
     ended "$held" 100 || { echo "gio open: the window did not close at the key"; exit 1; }
     echo "gio open: extracted beside the pack, held, closed by a key"
+
+    # Several packs selected in a file manager and opened together: GIO
+    # hands the entry all of them (%F), as GNOME Files does, and they open
+    # in one window, each into a folder beside it, held until one key.
+    rm -rf "$tmp/Downloads/GAMES"
+    mkdir "$tmp/Tools"
+    cp "$source/sample/sample.mox" "$tmp/Tools/KIT.MOX"
+    entry=
+    for d in "$XDG_DATA_HOME" $(echo "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" | tr : ' '); do
+        [ -f "$d/applications/$default" ] && { entry=$d/applications/$default; break; }
+    done
+    [ -n "$entry" ] || { echo "no $default in the data folders"; exit 1; }
+    (cd "$tmp/elsewhere" && setsid gio launch "$entry" "$tmp/Downloads/GAMES.MOX" "$tmp/Tools/KIT.MOX" \
+        </dev/null >"$tmp/launch.log" 2>&1) || { echo "gio launch failed:"; cat "$tmp/launch.log"; exit 1; }
+    run="tolvex --hold -d -- $tmp/Downloads/GAMES.MOX $tmp/Tools/KIT.MOX"
+    i=0
+    held=
+    until [ -n "$held" ] && [ "$(wc -c <"$tmp/Downloads/GAMES/PALETTE.BIN" 2>/dev/null)" = 17920 ] &&
+          [ "$(wc -c <"$tmp/Tools/KIT/PALETTE.BIN" 2>/dev/null)" = 17920 ]; do
+        i=$((i + 1))
+        [ "$i" -lt 300 ] || { echo "gio launch: not both extracted"; ps -eo pid,args | grep tolvex; cat "$tmp/launch.log"; exit 1; }
+        sleep 0.1
+        held=$(ps -eo pid=,args= | awk -v run="$run" '{ pid = $1; sub(/^ *[0-9]+ /, "") } $0 == run { print pid }')
+    done
+    [ "$(echo "$held" | wc -l)" -eq 1 ] || { echo "gio launch: more than one tolvex: $held"; exit 1; }
+    for f in README.TXT DOCS/MANUAL.TXT PALETTE.BIN; do
+        cmp "$source/sample/files/$f" "$tmp/Downloads/GAMES/${f#DOCS/}"
+        cmp "$source/sample/files/$f" "$tmp/Tools/KIT/${f#DOCS/}"
+    done
+    [ -z "$(ls -A "$tmp/elsewhere")" ] || { echo "files made where gio started:"; ls -A "$tmp/elsewhere"; exit 1; }
+    sleep 1
+    ps -o stat= -p "$held" | grep -q '^[^Z]' || { echo "gio launch: the window closed without a key"; exit 1; }
+    window=$(xdotool search --sync --onlyvisible --name . | tail -n 1)
+    xdotool windowfocus --sync "$window" key space
+    ended "$held" 100 || { echo "gio launch: the window did not close at the key"; exit 1; }
+    echo "gio launch of two packs: one window, each beside its pack, held, closed by a key"
 fi

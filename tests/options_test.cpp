@@ -644,9 +644,10 @@ LINUX_ONLY_TEST(Hold, TheFolderIsNamedWholePastPathMax) {
     EXPECT_EQ(pty_finish(r), 0);
 }
 
-// The desktop entry ends the options before the file's name, so a file
-// named like an option is a pack all the same.
-LINUX_ONLY_TEST(Hold, TheDesktopEntryTakesAnyNameAsThePack) {
+// The desktop entry ends the options before the files' names, so a file
+// named like an option is a pack all the same, and takes every file
+// selected (%F): each pack goes into the folder beside it, in one run.
+LINUX_ONLY_TEST(Hold, TheDesktopEntryTakesAnyNamesAsPacks) {
     std::string entry = read_file(SOURCE_DIR "/packaging/linux/tolvex.desktop");
     size_t at = entry.find("\nExec=");
     ASSERT_NE(at, std::string::npos);
@@ -654,16 +655,25 @@ LINUX_ONLY_TEST(Hold, TheDesktopEntryTakesAnyNameAsThePack) {
     std::vector<std::string> args;
     for (size_t i = 0; i <= exec.size();) {
         size_t blank = std::min(exec.find(' ', i), exec.size());
-        args.push_back(exec.substr(i, blank - i) == "%f" ? "-x.mox" : exec.substr(i, blank - i));
+        std::string word = exec.substr(i, blank - i);
+        if (word == "%F") {
+            args.push_back("-x.mox");
+            args.push_back("sub/-y.mox");
+        } else {
+            args.push_back(word);
+        }
         i = blank + 1;
     }
     ASSERT_EQ(args.front(), "tolvex");
     args.erase(args.begin());
     std::string dir = scratch_dir();
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
     write_file(dir + "/-x.mox", make_pack("", "TESTER", {{"A.TXT", "a"}}));
+    write_file(dir + "/sub/-y.mox", make_pack("", "TESTER", {{"B.TXT", "b"}}));
     RunResult r = run_tolvex(args, "", dir);
     EXPECT_EQ(r.status, 0) << exec;
     EXPECT_EQ(read_file(dir + "/-x/A.TXT"), "a") << exec;
+    EXPECT_EQ(read_file(dir + "/sub/-y/B.TXT"), "b") << exec;
 }
 
 // Without a terminal nothing waits, and the run is the plain one.

@@ -33,6 +33,7 @@ inline void bios_keyboard(DosRegs* r) { dos_int<0x16>(r); }
 // the subfunction, or a value that the caller ors in.
 constexpr uint16_t dos_fn_key_no_echo = 0x0700;   // a key, no echo, no break check
 constexpr uint16_t dos_fn_flush_keys = 0x0C00;    // the type-ahead dropped, nothing read
+constexpr uint16_t dos_fn_set_dta = 0x1A00;        // the disk transfer area a search fills
 constexpr uint16_t dos_fn_set_break_vector = 0x2523;  // INT 23h's handler
 constexpr uint16_t dos_fn_make_dir = 0x3900;
 constexpr uint16_t dos_fn_create = 0x3C00;        // a new file, or the one there emptied
@@ -43,7 +44,10 @@ constexpr uint16_t dos_fn_write = 0x4000;
 constexpr uint16_t dos_fn_seek = 0x4200;          // | 0 from the start, 1 from here, 2 from the end
 constexpr uint16_t dos_fn_attributes = 0x4300;
 constexpr uint16_t dos_fn_device_info = 0x4400;
+constexpr uint16_t dos_fn_set_device_info = 0x4401;  // DX: its low byte, DH 0
 constexpr uint16_t dos_fn_exit = 0x4C00;          // | the status
+constexpr uint16_t dos_fn_find_first = 0x4E00;    // CX the attributes searched too
+constexpr uint16_t dos_fn_find_next = 0x4F00;
 constexpr uint16_t dos_fn_create_new = 0x5B00;    // only where nothing is (DOS 3.0)
 constexpr uint16_t dos_fn_truename = 0x6000;
 
@@ -101,11 +105,22 @@ inline void far_poke16(uint16_t seg, uint16_t off, uint16_t v) {
 void dos_write_all(uint16_t handle, const char* p, size_t n);
 
 // The device information of a handle (IOCTL 4400h), 0 for a file or a
-// closed handle: bit 7 a device, bit 0 the console's input, bit 1 its output.
+// closed handle: bit 7 a device, bit 0 the console's input, bit 1 its output,
+// bit 5 raw mode, in which DOS passes the bytes as they are. Set (4401h)
+// only for a device; false where DOS refuses it.
 uint16_t dos_device_info(uint16_t handle);
+bool dos_set_device_info(uint16_t handle, uint16_t info);
 constexpr uint16_t dos_is_device = 0x80;
 constexpr uint16_t dos_console_in = 0x01;
 constexpr uint16_t dos_console_out = 0x02;
+constexpr uint16_t dos_raw = 0x20;
+
+// The most that one request could take from the heap now (heap.cpp).
+size_t dos_heap_room();
+
+// Puts standard output back in the mode plat_stdout_binary found it in: the
+// end of the program (plat_exit).
+void dos_stdout_restore();
 
 // Ctrl-C waiting at the keyboard, or Ctrl-Break pressed, outside a
 // question, ends the run as they do elsewhere: DOS itself looks only in its

@@ -71,6 +71,15 @@ uint16_t dos_device_info(uint16_t handle) {
     return r.carry ? 0 : r.dx;
 }
 
+bool dos_set_device_info(uint16_t handle, uint16_t info) {
+    DosRegs r = {};
+    r.ax = dos_fn_set_device_info;
+    r.bx = handle;
+    r.dx = info & 0xFF;
+    dos_call(&r);
+    return !r.carry;
+}
+
 // A directory does not open for reading on DOS.
 bool plat_pack_open(const std::string& path) {
     DosRegs r = {};
@@ -214,6 +223,7 @@ void plat_close_files() {
     plat_pack_close();
 }
 
+// A full disk takes fewer bytes than asked: false.
 bool plat_stdout_data(const uint8_t* p, size_t n) {
     return dos_write(1, reinterpret_cast<const char*>(p), n) == n;
 }

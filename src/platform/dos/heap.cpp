@@ -28,13 +28,18 @@ static HeapBlock* heap_next(HeapBlock* b) {
 
 static HeapBlock* heap_top() { return reinterpret_cast<HeapBlock*>(dos_heap_end); }
 
-static void* heap_take(size_t n) {
+// One free block at first, laid out at the first request.
+static void heap_begin() {
     if (heap_first == nullptr) {
         heap_first = reinterpret_cast<HeapBlock*>(dos_heap_start);
         heap_first->size = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_heap_end) -
                                                  reinterpret_cast<uintptr_t>(dos_heap_start));
         heap_first->free = 1;
     }
+}
+
+static void* heap_take(size_t n) {
+    heap_begin();
     if (n > 0xF000)
         return nullptr;
     size_t need = (n + sizeof(HeapBlock) + 3) & ~size_t{3};
@@ -55,6 +60,20 @@ static void* heap_take(size_t n) {
         return b + 1;
     }
     return nullptr;
+}
+
+size_t dos_heap_room() {
+    heap_begin();
+    size_t room = 0;
+    for (HeapBlock* b = heap_first; b < heap_top(); b = heap_next(b)) {
+        if (!b->free)
+            continue;
+        while (heap_next(b) < heap_top() && heap_next(b)->free)
+            b->size = static_cast<uint16_t>(b->size + heap_next(b)->size);
+        if (b->size - sizeof(HeapBlock) > room)
+            room = b->size - sizeof(HeapBlock);
+    }
+    return room;
 }
 
 static void heap_give(void* p) {

@@ -5,12 +5,12 @@
 #include <cstddef>
 
 // Code, data, stack and heap share one 64 KiB segment: the pack is read in
-// 11,000 bytes at a time, about two thirds of the block it is passed in,
-// the rest of that room being the options' code and the recovery's (-r)
-// (measured in DOSBox: each DOS call costs about as much as copying 4 KB
-// there), and no large page exists.
+// 9,000 bytes at a time, a little over half the block it is passed in, the
+// rest of that room being the options' code, the wildcards' and the
+// recovery's (-r, about 4.2 KB) (measured in DOSBox: each DOS call costs
+// about as much as copying 4 KB there), and no large page exists.
 constexpr size_t plat_large_page = 1;
-constexpr size_t plat_read_buffer = 11000;
+constexpr size_t plat_read_buffer = 9000;
 
 // Room for the direct console's waiting progress lines: a block's read
 // brings one, which fits here with a DOS path and a 127-byte name; a longer

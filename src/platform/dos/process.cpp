@@ -80,6 +80,7 @@ void plat_catch_ending_signals(void (*handler)(int)) {
 
 // DOS keeps the low 8 bits: ERRORLEVEL.
 void plat_exit(int status) {
+    dos_stdout_restore();
     DosRegs r = {};
     r.ax = static_cast<uint16_t>(dos_fn_exit | (status & 0xFF));
     dos_call(&r);
@@ -95,5 +96,3 @@ void plat_hold_folder(const std::string&) {}
 std::string plat_absolute_path(const std::string& dir) { return dir; }
 
 void plat_large_pages(void*, size_t) {}
-
-std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

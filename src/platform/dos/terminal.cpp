@@ -128,4 +128,25 @@ void dos_check_break() {
     dos_end_by_break(r.ax == 0 ? 3 : 2);
 }
 
-void plat_stdout_binary() {}
+// On a device (the console, a printer, a serial line) standard output is
+// cooked until told otherwise: DOS writes a character at a time, expanding
+// tabs and looking at the keyboard for Ctrl-C, Ctrl-S and Ctrl-P between
+// them. Raw (binary) mode passes the bytes as they are, in one go. The mode
+// belongs to the device's entry in DOS's file table, which COMMAND.COM and
+// the programs after this one share, so the end of the program puts it back.
+// A file has no mode: its bytes always go as they are.
+static uint16_t cooked_info;  // standard output's information before; 0: unchanged
+
+void plat_stdout_binary() {
+    uint16_t info = dos_device_info(1);
+    if ((info & dos_is_device) == 0 || (info & dos_raw) != 0)
+        return;
+    if (dos_set_device_info(1, info | dos_raw))
+        cooked_info = info;
+}
+
+void dos_stdout_restore() {
+    if (cooked_info != 0)
+        (void)dos_set_device_info(1, cooked_info);
+    cooked_info = 0;
+}

@@ -59,5 +59,3 @@ void plat_die_of_signal(int sig) {
 
 // A module's memory is node's to lay out.
 void plat_large_pages(void*, size_t) {}
-
-std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

@@ -135,5 +135,3 @@ void plat_die_of_signal(int sig) {
 // Large pages on Windows need a privilege that a user's program does not
 // have: the buffer keeps its ordinary pages.
 void plat_large_pages(void*, size_t) {}
-
-std::vector<std::string> plat_pack_operands(const std::string& operand) { return {operand}; }

@@ -222,8 +222,14 @@ int plat_read_key() {
     }
 }
 
+// Standard output is written with WriteFile alone, no C runtime and so no
+// text mode in between: a file or a pipe gets the bytes as they are. So
+// does a console, which shows them as its output code page draws them;
+// data is not text, and is not made UTF-16 for it as the messages are.
 void plat_stdout_binary() {}
 
+// 64 KiB at a time: the most that a console took in one write before
+// Windows 8. A closed pipe fails the write (ERROR_NO_DATA): false.
 bool plat_stdout_data(const uint8_t* p, size_t n) {
     while (n > 0) {
         DWORD want = n > 0x10000 ? 0x10000 : static_cast<DWORD>(n);
