@@ -134,6 +134,18 @@ TEST(RecoverRun, APackHeaderDamagedOrLost) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("       700  B.TXT\r\n       300  C.TXT\r\n"), std::string::npos) << r.out;
+
+    // The first entry's offset 300 bytes too far: the comment ends at A.
+    std::string far = make_pack("Hi\n", "TESTER", entries);
+    put_le32(far, 91, 148 + 3 + 300);
+    write_file(f.pack, far);
+    r = run_tolvex({"-l", "-r", f.pack});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_NE(r.out.find("Hi\r\n" + square +
+                         " Damaged: the comment ends at 3 of its 303 bytes, where an entry begins\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("        12  A.TXT\r\n       700  B.TXT\r\n"), std::string::npos) << r.out;
 }
 
 // Through a pipe, which can't be looked ahead in beyond what the buffer
