@@ -265,12 +265,14 @@ done
 # on the disk, the runs alternating, the output removed before each. tolvex
 # flushes the pack to the disk before it renames it into place and tar
 # leaves its file to the system's cache, so tar followed by a sync of its
-# file is timed too. Each runs in the workload's folder, through the same
-# shell, since -c stores the paths as given.
+# file is timed too, and tolvex -c --from, which makes the same pack again
+# from its listing (-l --json --exact) and the files. Each runs in the
+# workload's folder, through the same shell, since -c stores the paths as
+# given.
 echo
 echo "making a pack of ${count[W3]} files of ${size[W3]} bytes: tolvex -c beside tar -cf"
 printf '%-6s %-14s %9s %8s %9s   %s\n' fs tool "median s" "to tar" "MiB/s" "runs (s)"
-make_tools=(tolvex-c tar-c tar-c+sync)
+make_tools=(tolvex-c tolvex-from tar-c tar-c+sync)
 for fs in "${filesystems[@]}"; do
   if [ $fs = tmpfs ]; then root=$tmpfs_root; else root=$disk_root; fi
   bytes=$(( count[W3] * size[W3] ))
@@ -280,6 +282,9 @@ for fs in "${filesystems[@]}"; do
   mkdir -p "$dir/plain"
   "$genpack" "$dir/w.mox" "$dir/plain" "${count[W3]}" "${size[W3]}"
   rm -f "$dir/w.mox"
+  # tolvex-from makes the same pack again from its listing and the files.
+  (cd "$dir" && "$tolvex" -c first.mox plain >/dev/null && "$tolvex" -l --json --exact first.mox \
+    >list.json 2>/dev/null && rm first.mox)
   sync
   declare -A mtimes=()
   for ((r = 1; r <= runs; r++)); do
@@ -288,13 +293,14 @@ for fs in "${filesystems[@]}"; do
       sync
       case $tool in
         tolvex-c) script='exec "$2" -c new.mox plain' ;;
+        tolvex-from) script='exec "$2" -c --from list.json new.mox plain' ;;
         tar-c) script='exec tar -cf new.tar plain' ;;
         tar-c+sync) script='tar -cf new.tar plain && exec sync new.tar' ;;
       esac
       "$timed" "$bytes" none "$dir/time" -- bash -c "cd \"\$1\" && $script" _ "$dir" "$tolvex" \
         </dev/null >/dev/null 2>"$dir/err" || { echo "bench: $tool failed:" >&2; cat "$dir/err" >&2; exit 1; }
       mtimes[$tool]+="$(cat "$dir/time") "
-      if [ $r = 1 ] && [ $tool = tolvex-c ]; then
+      if [ $r = 1 ] && [ ${tool%-*} = tolvex ]; then
         "$tolvex" -t "$dir/new.mox" >/dev/null ||
           { echo "bench: the pack tolvex -c made does not test sound" >&2; exit 1; }
       fi

@@ -30,6 +30,24 @@ add_custom_command(TARGET tolvex POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tolvex> ${TOLVEX_COM}
   BYPRODUCTS ${TOLVEX_COM})
 
+# ---- TOLVMAKE.COM, the maker of packs: the program's sources with -c's in
+# place of make_options_none.cpp, DOS's side of it (maker.cpp) in place of
+# the stand-in making.cpp, and a start of its own, which takes -c alone. TOLVEX.COM's segment has no room for them beside the rest.
+get_target_property(tolvex_dos_sources tolvex_core SOURCES)
+list(REMOVE_ITEM tolvex_dos_sources src/make_options_none.cpp src/platform/dos/making.cpp)
+add_library(tolvmake_core STATIC ${tolvex_dos_sources} src/pack/make.cpp src/pack/new_pack.cpp
+  src/make_options.cpp src/pack/remake_none.cpp src/platform/dos/maker.cpp)
+target_include_directories(tolvmake_core PUBLIC src)
+add_executable(tolvmake src/make_main.cpp)
+target_link_libraries(tolvmake PRIVATE tolvmake_core)
+set(TOLVMAKE_COM ${PROJECT_BINARY_DIR}/TOLVMAKE.COM)
+set_target_properties(tolvmake PROPERTIES OUTPUT_NAME TOLVMAKE SUFFIX .ELF LINK_DEPENDS ${TOLVEX_COM_LD})
+target_link_options(tolvmake PRIVATE -Wl,-T,${TOLVEX_COM_LD} -Wl,-Map,${PROJECT_BINARY_DIR}/TOLVMAKE.MAP
+  -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+add_custom_command(TARGET tolvmake POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tolvmake> ${TOLVMAKE_COM}
+  BYPRODUCTS ${TOLVMAKE_COM})
+
 # ---- The zip: `cmake --build build-dos --target dos_zip` gives
 # tolvex-VERSION-dos.zip, TOLVEX.COM with README.TXT and LICENSE.TXT in DOS's
 # line ends (CR LF).
@@ -46,8 +64,9 @@ add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT
 set(TOLVEX_DOS_ZIP ${PROJECT_BINARY_DIR}/tolvex-${PROJECT_VERSION}-dos.zip)
 add_custom_command(OUTPUT ${TOLVEX_DOS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${TOLVEX_COM} ${TOLVEX_DOS_ZIP_DIR}/TOLVEX.COM
+  COMMAND ${CMAKE_COMMAND} -E copy ${TOLVMAKE_COM} ${TOLVEX_DOS_ZIP_DIR}/TOLVMAKE.COM
   COMMAND ${CMAKE_COMMAND} -E rm -f ${TOLVEX_DOS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVEX_DOS_ZIP_DIR}
-          ${CMAKE_COMMAND} -E tar cf ${TOLVEX_DOS_ZIP} --format=zip TOLVEX.COM README.TXT LICENSE.TXT
-  DEPENDS tolvex ${TOLVEX_DOS_ZIP_DIR}/README.TXT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT)
+          ${CMAKE_COMMAND} -E tar cf ${TOLVEX_DOS_ZIP} --format=zip TOLVEX.COM TOLVMAKE.COM README.TXT LICENSE.TXT
+  DEPENDS tolvex tolvmake ${TOLVEX_DOS_ZIP_DIR}/README.TXT ${TOLVEX_DOS_ZIP_DIR}/LICENSE.TXT)
 add_custom_target(dos_zip DEPENDS ${TOLVEX_DOS_ZIP})

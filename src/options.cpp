@@ -35,6 +35,8 @@ static const char help_text[] =
     "              the other, and nothing else: messages go to standard error\n"
     "  --json      with -l or -t: a JSON object for each pack, one a line, on\n"
     "              standard output; -t adds each entry's SHA-256\n"
+    "  --exact     with -l --json: also what makes the pack again byte for byte\n"
+    "              from its extracted files (-c --from)\n"
     "  -r          recover a damaged pack: pass over the damage and say where\n"
     "  -i PATTERN  only the entries that match a pattern given with -i\n"
     "  -x PATTERN  none of the entries that match it; * and ? as on DOS, capitals\n"
@@ -206,6 +208,10 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
                 options.json = true;
                 continue;
             }
+            if (a == "--exact") {
+                options.exact = true;
+                continue;
+            }
             if (make_option_takes_value(a) && i + 1 >= args.size()) {
                 out_printf("\xFE Option %s needs a value\n", a.c_str());
                 usage_end();
@@ -245,6 +251,20 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         if (mode != 0)
             not_together(mode, 'J');
         out_printf("\xFE Option --json needs -l or -t\n");
+        usage_end();
+    }
+    // A listing of some entries could make only another pack again.
+    if (options.exact && (mode != 'l' || !options.json)) {
+        out_printf("\xFE Option --exact needs -l --json\n");
+        usage_end();
+    }
+    if (options.exact && !(options.include.empty() && options.exclude.empty())) {
+        out_printf("\xFE Option --exact lists every entry: not with -i or -x\n");
+        usage_end();
+    }
+    // What remakes a pack as it is, not as a recovery reads it.
+    if (options.exact && recovering) {
+        out_printf("\xFE Option --exact remakes the pack as it is: not with -r\n");
         usage_end();
     }
     if (mode == 'c' && !(options.include.empty() && options.exclude.empty())) {

@@ -15,6 +15,7 @@ struct Options {
     bool here;         // --here: DEST is the folder that holds the pack
     Answer answer;     // -o, -n, or neither
     bool json;         // --json, with -l or -t: standard output holds JSON alone
+    bool exact;        // --exact, with -l --json: what remakes the pack too
     bool many;         // every operand is a pack (-l, -t, -d, -p, --here, --json)
     size_t pack_arg;   // where the (first) pack's name is among the arguments
     std::vector<std::string> include;  // -i, -x: the entries chosen

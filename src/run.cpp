@@ -13,6 +13,7 @@
 #include "options.h"
 #include "pack/choose.h"
 #include "pack/entry.h"
+#include "pack/exact.h"
 #include "pack/extract.h"
 #include "pack/format.h"
 #include "pack/header.h"
@@ -223,6 +224,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
     }
     while (take_entry(&c)) {
     }
+    if (exact_listing)
+        exact_pack_end(&pack_stream);
     chosen_in_run += c.chosen;
     pack_close(&pack_stream);
     if (options.into_folder)
@@ -236,6 +239,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
         status = status_recovered, problem = "damaged: recovered in part";
     if (json) {
         json_end_array();
+        if (exact_listing)
+            exact_pack_json();
         json_pack_end(c, status, problem);
     }
     return status;
@@ -298,6 +303,7 @@ void run_main(int argc, char** argv) {
     if (options.mode == mode_print)
         plat_stdout_binary();
     choose_entries(options.include, options.exclude);
+    exact_listing = options.exact;
     every_answer = options.answer;
     finish(run_packs(args));
 }

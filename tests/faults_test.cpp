@@ -577,6 +577,42 @@ NATIVE_ONLY_TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
     }
 }
 
+// The same for a pack made again from its listing.
+NATIVE_ONLY_TEST(MakeInterrupted, FromAListingNoHalfPackAndNoTemporaryFileAreLeft) {
+#ifdef TOLVEX_STATIC_PROGRAM
+    GTEST_SKIP() << "a static program takes no preloaded library, which raises the signal";
+#endif
+    std::string dir = scratch_dir();
+    write_file(dir + "/p.mox", make_pack("", "TESTER", {{"A", pattern(300000)}, {"B", "b"},
+                                                        {"C", "c"}}));
+    RunResult l = run_tolvex({"-l", "--json", "--exact", "p.mox"}, "", dir);
+    write_file(dir + "/l.json", l.out);
+    mkdir((dir + "/files").c_str(), 0755);
+    run_tolvex({"p.mox", "files"}, "", dir);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath((dir + "/files/B").c_str(), real), nullptr);
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string asan_before = asan != nullptr ? asan : "";
+    setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
+    setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
+    setenv("END_AT_CLOSE", real, 1);
+    setenv("END_SIGNAL", std::to_string(SIGTERM).c_str(), 1);
+    setenv("END_SKIP", "0", 1);  // B is looked at without opening it: its copy's close
+    RunResult r = run_tolvex({"-c", "--from", "l.json", "new.mox", "files"}, "", dir);
+    unsetenv("LD_PRELOAD");
+    unsetenv("END_AT_CLOSE");
+    unsetenv("END_SIGNAL");
+    unsetenv("END_SKIP");
+    if (asan != nullptr)
+        setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+    EXPECT_NE(r.out.find("\xFE Packed                              A"), std::string::npos)
+        << "the signal came while the pack was written: " << r.out;
+    EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"files", "l.json", "p.mox"}));
+}
+
 TEST(MakeDiskFull, TheWriteFailsWithFiveAndLeavesNothing) {
     for (bool replacing : {false, true}) {
         std::string dir = scratch_dir();
@@ -600,6 +636,30 @@ TEST(MakeDiskFull, TheWriteFailsWithFiveAndLeavesNothing) {
             EXPECT_EQ(read_file(out + "/new.mox"), "the pack before");
         }
     }
+}
+
+// The same for a pack made again from its listing: one entry's data from
+// its file, the other's, whose name fails its checksum, from the listing.
+TEST(MakeDiskFull, FromAListingTooTheWriteFailsAndLeavesNothing) {
+    std::string dir = scratch_dir();
+    std::string out = dir + "/out";
+    mkdir(out.c_str(), 0755);
+    std::string why = mount_tmpfs(out, "size=1m");
+    if (!why.empty())
+        GTEST_SKIP() << "a full disk is made as a small tmpfs, and " << why;
+    Unmount u{out};
+    // BAD's data fills the block of the writing past the disk's room.
+    std::string p = make_pack("", "TESTER", {{"BIG", pattern(100000)}, {"BAD", pattern(3000000)}});
+    p[148 + 144 + 100000] = static_cast<char>(p[148 + 144 + 100000] + 1);  // BAD's checksum
+    write_file(dir + "/p.mox", p);
+    RunResult l = run_tolvex({"-l", "--json", "--exact", "p.mox"}, "", dir);
+    write_file(dir + "/l.json", l.out);
+    mkdir((dir + "/files").c_str(), 0755);
+    run_tolvex({"p.mox", "files"}, "", dir);
+    RunResult r = run_tolvex({"-c", "--from", "l.json", "out/new.mox", "files"}, "", dir);
+    EXPECT_EQ(r.status, 5) << r.out;
+    EXPECT_NE(r.out.find("\xFE Error writing file 'out/new.mox'\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ LINUX_ONLY_TEST(RecoverRun, APackThroughAPipe) {
     EXPECT_NE(l.out.find("       700  B.TXT\r\n       300  C.TXT\r\n"), std::string::npos) << l.out;
 }
 
-TEST(RecoverRun, WhatIsNoPackStaysNoPackAndMakingAPackTakesNoR) {
+TEST(RecoverRun, WhatIsNoPackStaysNoPackAndMakingOrRemakingAPackTakesNoR) {
     Fixture f = pack_of(entries);
     std::string noise;
     for (int i = 0; i < 5000; i++)
@@ -181,6 +181,10 @@ TEST(RecoverRun, WhatIsNoPackStaysNoPackAndMakingAPackTakesNoR) {
     EXPECT_EQ(r.out, banner_text + square + " Unknown pack format\r\n\r\n");
     RunResult c = run_tolvex({"-c", "-r", f.dir + "/new.mox", f.pack});
     EXPECT_EQ(c.status, 1);
+    RunResult exact = run_tolvex({"-l", "-r", "--json", "--exact", f.pack});
+    EXPECT_EQ(exact.status, 1);
+    EXPECT_NE(exact.err.find("Option --exact remakes the pack as it is: not with -r"), std::string::npos)
+        << exact.err << exact.out;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/channels.h"
+#include "pack/exact.h"
 #include "pack/json.h"
 #include "pack/recover.h"
 
@@ -44,6 +45,7 @@ void show_comment(PackStream* pack, bool json) {
         out_text(reinterpret_cast<const char*>(chunk), got);
         if (json)
             json_string_cp437(chunk, got);
+        exact_comment(chunk, got);
         left -= static_cast<uint32_t>(got);
     }
     if (json)

@@ -151,15 +151,18 @@ void json_null() {
     put("null");
 }
 
-void json_hex(const uint8_t* p, size_t n) {
-    separate();
+void json_string_hex(const uint8_t* p, size_t n) {
     static const char digits[] = "0123456789abcdef";
-    put("\"", 1);
     for (size_t i = 0; i < n; i++) {
         char two[2] = {digits[p[i] >> 4], digits[p[i] & 15]};
         put(two, 2);
     }
-    put("\"", 1);
+}
+
+void json_hex(const uint8_t* p, size_t n) {
+    json_string_begin();
+    json_string_hex(p, n);
+    json_string_end();
 }
 
 void json_number_pairs(const uint64_t (*pairs)[2], size_t n) {

@@ -2,17 +2,17 @@
 
 #include "console/channels.h"
 #include "pack/entry.h"
+#include "pack/exact.h"
 #include "pack/format.h"
 #include "pack/json.h"
 #include "pack/names.h"
 #include "pack/recover.h"
 #include "platform/platform.h"
 
-void json_entry(const std::string& stored, uint32_t held, const char* sha256,
-                const char* problem) {
+void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
+                               const char* problem) {
     uint32_t size = entry_header.data_size;
     bool sound = name_is_sound(entry_header);
-    json_begin_object();
     json_key("name");
     json_cp437(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
     json_key("size");
@@ -49,6 +49,12 @@ void json_entry(const std::string& stored, uint32_t held, const char* sha256,
         json_utf8("cannot be created");
     else
         json_null();
+}
+
+void json_entry(const std::string& stored, uint32_t held, const char* sha256,
+                const char* problem) {
+    json_begin_object();
+    json_entry_members(stored, held, sha256, problem);
     json_end_object();
 }
 
@@ -84,6 +90,11 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
                    held < size ? "  (incomplete)" : "");
     }
 
+    // With --exact the entry's object begins with what remakes it (exact.cpp).
+    if (json && exact_listing) {
+        exact_list_entry(pack, stored, listed);
+        return;
+    }
     if (!recovering)
         held = pack_skip(pack, size);
     if (sound && held < size)

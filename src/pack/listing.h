@@ -18,3 +18,6 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json);
 // or null.
 void json_entry(const std::string& stored, uint32_t held, const char* sha256,
                 const char* problem);
+// Its members alone, in an object the caller has begun.
+void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
+                        const char* problem);

@@ -2,8 +2,7 @@
 // looked at, and whatever the format can't hold (a long name, a large file,
 // too many entries) is refused, all of it said, before anything is
 // written; then the header, the comment and each entry go out through one
-// block, the data swapped in place, into a temporary file that becomes the
-// pack when whole.
+// block (new_pack.cpp).
 #include "pack/make.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "console/channels.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "pack/new_pack.h"
 #include "platform/platform.h"
 #include "platform/short_names.h"
 
@@ -74,6 +74,20 @@ bool stored_part(const std::string& part, bool dos_names, std::string* out, cons
     return true;
 }
 
+// Byte order, the same on every system and in every locale: a Shell sort,
+// whose code is a fraction of std::sort's, which the DOS maker has no room
+// for.
+void sort_bytes(std::vector<std::string>* v) {
+    size_t n = v->size();
+    size_t h = 1;
+    while (h < n / 3)
+        h = 3 * h + 1;
+    for (; h >= 1; h /= 3)
+        for (size_t i = h; i < n; i++)
+            for (size_t j = i; j >= h && (*v)[j - h] > (*v)[j]; j -= h)
+                (*v)[j - h].swap((*v)[j]);
+}
+
 void add_path(const std::string& path, const std::string& stored, const std::string& pack_path,
               bool dos_names);
 
@@ -84,8 +98,12 @@ void add_folder(const std::string& path, const std::string& stored, const std::s
         refuse(path, "the folder can't be read");
         return;
     }
-    // Byte order, the same on every system and in every locale.
-    std::sort(names.begin(), names.end());
+    sort_bytes(&names);
+    // Room for the folder's files at once, not twice what the list held:
+    // the DOS maker's heap holds the old list and the new while it grows.
+    size_t need = entries.size() + names.size();
+    if (need > entries.capacity())
+        entries.reserve(std::max(need, entries.capacity() * 2));
     std::string base = path;
     if (!plat_is_dir_separator(base.back()))
         base += plat_dir_separator();
@@ -172,15 +190,30 @@ void add_given(const std::string& path, const std::string& pack_path, bool dos_n
     add_path(path, stored, pack_path, dos_names);
 }
 
+size_t number_after_nul(const std::string& key) {
+    size_t n = 0;
+    for (size_t k = key.size() - 10; k < key.size(); k++)
+        n = n * 10 + static_cast<size_t>(key[k] - '0');
+    return n;
+}
+
 // With DOS names, two files cut to one name would land on one file.
+// Sorted as each stored name, a NUL (which none holds) and the entry's
+// number in ten digits, one name's entries come together, in their order.
 void refuse_clashes() {
-    std::vector<std::pair<std::string, size_t>> order;
-    for (size_t i = 0; i < entries.size(); i++)
-        order.emplace_back(entries[i].stored, i);
-    std::sort(order.begin(), order.end());
+    std::vector<std::string> order;
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string key = entries[i].stored;
+        key += '\0';
+        key.append(10, '0');
+        for (size_t k = i, at = key.size(); k > 0; k /= 10)
+            key[--at] = static_cast<char>('0' + k % 10);
+        order.push_back(key);
+    }
+    sort_bytes(&order);
     for (size_t i = 1; i < order.size(); i++) {
-        const Entry& a = entries[order[i - 1].second];
-        const Entry& b = entries[order[i].second];
+        const Entry& a = entries[number_after_nul(order[i - 1])];
+        const Entry& b = entries[number_after_nul(order[i])];
         if (a.stored == b.stored && a.path != b.path) {
             out_printf("\xFE Can't pack %s: %s ", display_path(b.path).c_str(),
                        display_path(a.path).c_str());
@@ -192,101 +225,31 @@ void refuse_clashes() {
 
 // ---- Writing
 
-uint8_t* block;  // header bytes and data, on their way out
-size_t block_size;
-size_t pending;
-
-bool flush_block() {
-    size_t n = pending;
-    pending = 0;
-    return plat_new_pack_write(block, n) == n;
-}
-
-bool put(const uint8_t* p, size_t n) {
-    while (n > 0) {
-        if (pending == block_size && !flush_block())
-            return false;
-        size_t take = std::min(n, block_size - pending);
-        memcpy(block + pending, p, take);
-        pending += take;
-        p += take;
-        n -= take;
-    }
-    return true;
-}
-
-void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The bytes the format gives no meaning to are left zero.
 bool put_pack_header(const std::string& comment, const std::string& packer) {
     uint8_t raw[pack_header_size] = {};
     memcpy(raw + ph_signature, pack_signature, signature_len);
-    put_le16(raw + ph_entry_count, static_cast<uint16_t>(entries.size()));
-    put_le32(raw + ph_first_entry_offset, static_cast<uint32_t>(pack_header_size + comment.size()));
+    new_pack_put_le16(raw + ph_entry_count, static_cast<uint16_t>(entries.size()));
+    new_pack_put_le32(raw + ph_first_entry_offset,
+                      static_cast<uint32_t>(pack_header_size + comment.size()));
     // Ended by the zeros after it when shorter than the field, not a NUL of its own.
     std::copy(packer.begin(), packer.end(), raw + ph_packer_name);
     plat_swap_nibbles(raw + ph_packer_name, packer_name_len);
-    if (!put(raw, sizeof raw))
+    if (!new_pack_put(raw, sizeof raw))
         return false;
     std::string swapped = comment;
     plat_swap_nibbles(reinterpret_cast<uint8_t*>(&swapped[0]), swapped.size());
-    return put(reinterpret_cast<const uint8_t*>(swapped.data()), swapped.size());
+    return new_pack_put(reinterpret_cast<const uint8_t*>(swapped.data()), swapped.size());
 }
 
 bool put_entry_header(const Entry& e) {
     EntryHeader h = {};
     memcpy(h.stored_name, e.stored.data(), e.stored.size());
     uint8_t raw[entry_header_size] = {};
-    put_le32(raw + eh_name_checksum, compute_name_checksum(h));
-    put_le32(raw + eh_data_size, e.size);
+    new_pack_put_le32(raw + eh_name_checksum, compute_name_checksum(h));
+    new_pack_put_le32(raw + eh_data_size, e.size);
     memcpy(raw + eh_stored_name, h.stored_name, stored_name_len);
-    return put(raw, sizeof raw);
-}
-
-enum Copied { copied, read_failed, changed, write_failed };
-
-// The file's data, read straight into the block and swapped there.
-Copied put_data(const Entry& e) {
-    if (!plat_input_open(e.path))
-        return read_failed;
-    uint32_t left = e.size;
-    Copied result = copied;
-    while (left > 0 && result == copied) {
-        if (pending == block_size && !flush_block()) {
-            result = write_failed;
-            break;
-        }
-        size_t room = std::min<size_t>(left, block_size - pending);
-        long got = plat_input_read(block + pending, room);
-        if (got <= 0) {
-            result = got < 0 ? read_failed : changed;
-            break;
-        }
-        plat_swap_nibbles(block + pending, static_cast<size_t>(got));
-        pending += static_cast<size_t>(got);
-        left -= static_cast<uint32_t>(got);
-    }
-    // A file that grew since it was looked at would not be what the pack
-    // holds of it.
-    uint8_t more;
-    if (result == copied && plat_input_read(&more, 1) != 0)
-        result = changed;
-    plat_input_close();
-    return result;
-}
-
-Status write_failure(const std::string& pack_path) {
-    plat_new_pack_discard();
-    out_printf("\xFE Error writing file '%s'\n", display_path(pack_path).c_str());
-    return status_not_written;
+    return new_pack_put(raw, sizeof raw);
 }
 
 }  // namespace
@@ -302,7 +265,7 @@ Status make_pack(const std::vector<std::string>& args, size_t at, const MakeSett
         // they are.
         comment.clear();
         bool read = plat_input_open(settings.comment_file);
-        uint8_t chunk[4096];
+        uint8_t chunk[512];  // small: the DOS maker's stack is 6 KiB
         long got = 0;
         while (read && comment.size() <= comment_limit &&
                (got = plat_input_read(chunk, sizeof chunk)) > 0)
@@ -341,31 +304,23 @@ Status make_pack(const std::vector<std::string>& args, size_t at, const MakeSett
     if (refused)
         return status_usage;
 
-    if (!plat_new_pack_begin(pack_path))
-        return write_failure(pack_path);
-    block_size = plat_read_buffer;
-    if (block == nullptr)
-        block = new uint8_t[block_size];
-    pending = 0;
+    if (!new_pack_begin(pack_path))
+        return new_pack_write_failed(pack_path);
     if (!put_pack_header(comment, packer))
-        return write_failure(pack_path);
+        return new_pack_write_failed(pack_path);
     for (const Entry& e : entries) {
         if (!put_entry_header(e))
-            return write_failure(pack_path);
-        Copied c = put_data(e);
-        if (c == write_failed)
-            return write_failure(pack_path);
-        if (c != copied) {
-            plat_new_pack_discard();
-            out_printf("\xFE %s %s\n", c == changed ? "Changed while packed:" : "Unable to read",
-                       display_path(e.path).c_str());
-            return status_not_written;
-        }
+            return new_pack_write_failed(pack_path);
+        NewPackCopy c = new_pack_put_file(e.path, e.size);
+        if (c == copy_write_failed)
+            return new_pack_write_failed(pack_path);
+        if (c != copy_done)
+            return new_pack_copy_failed(e.path, c);
         out_printf("\xFE Packed %30s    (%lu bytes)\n", e.stored.c_str(),
                    static_cast<unsigned long>(e.size));
     }
-    if (!flush_block() || !plat_new_pack_commit(pack_path, settings.replace))
-        return write_failure(pack_path);
+    if (!new_pack_commit(pack_path, settings.replace))
+        return new_pack_write_failed(pack_path);
     out_printf("\xFE Tolvex: %lu file(s) packed into %s\n",
                static_cast<unsigned long>(entries.size()), display_path(pack_path).c_str());
     return status_done;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DosRegs {
     uint16_t ax, bx, cx, dx, si, di;
@@ -50,6 +51,9 @@ constexpr uint16_t dos_fn_find_first = 0x4E00;    // CX the attributes searched 
 constexpr uint16_t dos_fn_find_next = 0x4F00;
 constexpr uint16_t dos_fn_create_new = 0x5B00;    // only where nothing is (DOS 3.0)
 constexpr uint16_t dos_fn_truename = 0x6000;
+constexpr uint16_t dos_fn_delete = 0x4100;
+constexpr uint16_t dos_fn_rename = 0x5600;        // DS:DX to ES:DI
+constexpr uint16_t dos_fn_create_temp = 0x5A00;   // a new name in a folder (DOS 3.0)
 
 // The BIOS's video functions (INT 10h), the same way.
 constexpr uint16_t bios_fn_set_cursor = 0x0200;
@@ -103,6 +107,18 @@ inline void far_poke16(uint16_t seg, uint16_t off, uint16_t v) {
 
 // Writes through a DOS handle until all is out or the handle takes no more.
 void dos_write_all(uint16_t handle, const char* p, size_t n);
+// The same, saying how much went out.
+size_t dos_write(uint16_t handle, const char* p, size_t n);
+
+bool dos_close(uint16_t handle);
+
+// Moves a file's position (how: 0 from the start, 1 from here, 2 from the
+// end); the new one from the start, or -1.
+long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset);
+
+// The full name DOS resolves a path to (TRUENAME, 128 bytes at out); false,
+// out empty, where it can't.
+bool dos_truename(const std::string& path, char* out);
 
 // The device information of a handle (IOCTL 4400h), 0 for a file or a
 // closed handle: bit 7 a device, bit 0 the console's input, bit 1 its output,

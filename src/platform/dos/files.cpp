@@ -11,7 +11,7 @@ static uint16_t output_handle = no_handle;
 // of it is opened for writing; empty where DOS can't tell.
 static char pack_truename[128];
 
-static bool truename(const std::string& path, char* out) {
+bool dos_truename(const std::string& path, char* out) {
     DosRegs r = {};
     r.ax = dos_fn_truename;
     r.si = near_address(path.c_str());
@@ -22,7 +22,7 @@ static bool truename(const std::string& path, char* out) {
     return !r.carry;
 }
 
-static bool dos_close(uint16_t handle) {
+bool dos_close(uint16_t handle) {
     DosRegs r = {};
     r.ax = dos_fn_close;
     r.bx = handle;
@@ -31,7 +31,7 @@ static bool dos_close(uint16_t handle) {
 }
 
 // Moves the file's position; the new one from the start, or -1.
-static long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset) {
+long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset) {
     DosRegs r = {};
     r.ax = static_cast<uint16_t>(dos_fn_seek | how);
     r.bx = handle;
@@ -45,7 +45,7 @@ static long long dos_seek(uint16_t handle, uint8_t how, uint32_t offset) {
 
 // A write with a count of 0 would cut a file at its position: none is
 // made. A full disk takes fewer bytes than asked; what went out is counted.
-static size_t dos_write(uint16_t handle, const char* p, size_t n) {
+size_t dos_write(uint16_t handle, const char* p, size_t n) {
     size_t done = 0;
     while (done < n) {
         DosRegs r = {};
@@ -89,7 +89,7 @@ bool plat_pack_open(const std::string& path) {
     if (r.carry)
         return false;
     pack_handle = r.ax;
-    truename(path, pack_truename);
+    dos_truename(path, pack_truename);
     return true;
 }
 
@@ -186,7 +186,7 @@ PlatCreate plat_output_create(const std::string& path, bool replace) {
         return r.ax == 0x50 ? plat_in_the_way : plat_not_created;
     }
     char name[128];
-    if (pack_truename[0] != '\0' && truename(path, name) && strcmp(name, pack_truename) == 0)
+    if (pack_truename[0] != '\0' && dos_truename(path, name) && strcmp(name, pack_truename) == 0)
         return plat_is_the_pack;
     // Create file: a new one with the normal attribute, or the one there
     // emptied.
