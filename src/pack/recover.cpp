@@ -1,6 +1,7 @@
 #include "pack/recover.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "console/channels.h"
 #include "console/decimal.h"
@@ -14,7 +15,12 @@ uint64_t damaged[damaged_kept][2];
 size_t damaged_count;
 bool recover_cut;
 
-static uint64_t pack_end;  // the pack's size, 0 where it is not known
+// Offsets in the pack as the recovery counts them: 32 bits where the read
+// buffer is small, DOS's, whose files end below 4 GiB and whose 16-bit code
+// takes twice the room for each operation on 64 bits; 64 elsewhere.
+using Offset = std::conditional<(pack_buffer_size < 65536), uint32_t, uint64_t>::type;
+
+static Offset pack_end;  // the pack's size, 0 where it is not known
 
 // How the data now read is looked through: not at all (its size led to a
 // header or to the end), for any header that the recovery takes, or only
@@ -87,7 +93,7 @@ static bool any_may_hold_header(const uint8_t* p) {
 enum Landing { lands_right, lands_unknown, lands_past_end, lands_in_tail, lands_wrong };
 
 // Where a size leads: the end of the pack, or a sound header, is right.
-static Landing landing(PackStream* pack, uint64_t next) {
+static Landing landing(PackStream* pack, Offset next) {
     if (pack_end != 0) {
         if (next == pack_end)
             return lands_right;
@@ -105,14 +111,14 @@ static Landing landing(PackStream* pack, uint64_t next) {
     return header_sound(raw) ? lands_right : lands_wrong;
 }
 
-static uint64_t next_after(uint64_t at, const uint8_t* raw) {
+static Offset next_after(Offset at, const uint8_t* raw) {
     return at + entry_header_size + get_le32(raw + eh_data_size);
 }
 
 // Whether the headers from the one at `at` lead one to the next and end
 // where the pack ends, exactly. Only where the pack's size is known.
-static bool chain_ends_at_end(PackStream* pack, uint64_t at, const uint8_t* raw) {
-    uint64_t next = next_after(at, raw);
+static bool chain_ends_at_end(PackStream* pack, Offset at, const uint8_t* raw) {
+    Offset next = next_after(at, raw);
     for (;;) {
         if (next == pack_end)
             return true;
@@ -132,12 +138,12 @@ static bool chain_ends_at_end(PackStream* pack, uint64_t at, const uint8_t* raw)
 // files did (bench/falseheaders.cpp); in a chain scan the first of a chain
 // to the end. Where that can't be looked at (a pipe, beyond the buffer)
 // the header is not taken: an entry lost is better than one made up.
-static bool scan_takes(PackStream* pack, const uint8_t* raw, uint64_t at, DataScan scan) {
+static bool scan_takes(PackStream* pack, const uint8_t* raw, Offset at, DataScan scan) {
     if (!header_plausible(raw))
         return false;
     if (scan == scan_chain)
         return chain_ends_at_end(pack, at, raw);
-    uint64_t next = next_after(at, raw);
+    Offset next = next_after(at, raw);
     Landing l = landing(pack, next);
     return l == lands_right || l == lands_in_tail;
 }
@@ -146,19 +152,19 @@ static bool scan_takes(PackStream* pack, const uint8_t* raw, uint64_t at, DataSc
 // offset that holds a header the scan takes (*found then set), as far as
 // the buffer holds a header's bytes behind each; 0 only at such a header
 // or at the end of the pack. Nothing is taken from the stream.
-static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* found) {
+static size_t clear_run(PackStream* pack, size_t limit, DataScan scan, bool* found) {
     *found = false;
     if (!pack_fill(pack, entry_header_size)) {
         size_t have = pack->end - pack->start;
-        return have < limit ? have : static_cast<size_t>(limit);
+        return have < limit ? have : limit;
     }
     size_t offsets = pack->end - pack->start - entry_header_size + 1;
     if (offsets > limit)
-        offsets = static_cast<size_t>(limit);
+        offsets = limit;
     // A look at where a size leads may read on into the buffer (a pipe),
     // moving what it holds to its start: p is found again after each.
     const uint8_t* p = pack->buffer + pack->start;
-    uint64_t at = pack_position(pack);
+    Offset at = pack_position(pack);
     size_t i = 0;
     while (i < offsets) {
         if (offsets - i >= quick_span && !any_may_hold_header(p + i)) {
@@ -181,7 +187,7 @@ static size_t clear_run(PackStream* pack, uint64_t limit, DataScan scan, bool* f
 
 // ---- What was passed over
 
-static void passed_over(uint64_t from, uint64_t to) {
+static void passed_over(Offset from, Offset to) {
     if (to < from)
         return;
     recovered_damage = true;
@@ -200,7 +206,7 @@ static void passed_over(uint64_t from, uint64_t to) {
 static bool scan_to_header(PackStream* pack) {
     for (;;) {
         bool found;
-        size_t clear = clear_run(pack, ~static_cast<uint64_t>(0), scan_any, &found);
+        size_t clear = clear_run(pack, ~static_cast<size_t>(0), scan_any, &found);
         pack->start += clear;
         if (found || clear == 0)
             return found;
@@ -224,7 +230,7 @@ static DataScan scan_for(Landing l) {
 }
 
 bool recover_pack_header(PackStream* pack) {
-    uint64_t next = pack_header_size + comment_length(pack_header);
+    Offset next = pack_header_size + comment_length(pack_header);
     if (pack_header.first_entry_offset >= pack_header_size &&
         landing(pack, next) == lands_right) {
         passed_over(ph_signature, ph_signature + signature_len - 1);
@@ -235,7 +241,7 @@ bool recover_pack_header(PackStream* pack) {
     // them.
     if (pack->read_to == pack->end)
         pack->start = 0;
-    uint64_t from = pack_position(pack);
+    Offset from = pack_position(pack);
     if (!scan_to_header(pack))
         return false;
     passed_over(from, pack_position(pack) - 1);
@@ -255,7 +261,7 @@ bool recover_entry_header(PackStream* pack) {
         if (!pack_fill(pack, entry_header_size))
             return false;  // the end, or the last bytes of one (a transfer's padding)
         const uint8_t* p = pack->buffer + pack->start;
-        uint64_t at = pack_position(pack);
+        Offset at = pack_position(pack);
         if (header_sound(p))
             break;
         // A damaged header whose size still leads right is passed over

@@ -108,23 +108,21 @@ bool pack_fill(PackStream* s, size_t n) {
 }
 
 long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n) {
-    uint64_t first = s->read_to - s->end;  // where buffer[0] stands
-    if (at >= first && at + n <= s->read_to) {
-        memcpy(to, s->buffer + (at - first), n);
-        return static_cast<long>(n);
-    }
-    // A file gives all that is asked in one read, but where it ends.
-    if (plat_pack_seek_to(at)) {
-        long got = plat_pack_read(to, n);
-        return plat_pack_seek_to(s->read_to) ? got : -1;
-    }
-    // A pipe: read on into the buffer, as far as it holds.
     uint64_t from = pack_position(s);
-    if (at < from || at + n - from > pack_buffer_size)
-        return -1;
-    pack_fill(s, static_cast<size_t>(at + n - from));
-    if (at > s->read_to)
-        return -1;
+    bool near = at >= from && at + n - from <= pack_buffer_size;
+    if (!near || at + n > s->read_to) {
+        // A file gives all that is asked in one read, but where it ends.
+        if (plat_pack_seek_to(at)) {
+            long got = plat_pack_read(to, n);
+            return plat_pack_seek_to(s->read_to) ? got : -1;
+        }
+        // A pipe: read on into the buffer.
+        if (!near)
+            return -1;
+        pack_fill(s, static_cast<size_t>(at + n - from));
+        if (at > s->read_to)
+            return -1;
+    }
     size_t have = static_cast<size_t>(s->read_to - at);
     have = have < n ? have : n;
     memcpy(to, s->buffer + s->start + (at - from), have);
