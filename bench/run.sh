@@ -62,7 +62,8 @@ genpack=$build/bench/bench_genpack
 relay=$build/bench/bench_relay
 timed=$build/bench/bench_timed
 mkpack=$build/mkpack
-for b in "$tolvex" "$genpack" "$relay" "$timed" "$mkpack"; do
+damage=$build/bench/bench_damage
+for b in "$tolvex" "$genpack" "$relay" "$timed" "$mkpack" "$damage"; do
   [ -x "$b" ] || { echo "bench: $b is missing; build first (BUILD=$build)" >&2; exit 2; }
 done
 for t in /usr/bin/time bsdtar tar zip unzip tr valgrind; do
@@ -383,6 +384,76 @@ for pair in "tolvex-t-json sha256sum" "many-one-run many-one-each"; do
 done
 echo "(many-*: $small_packs packs of 3 entries of 3,000 bytes)"
 unset stimes
+rm -rf "$dir"
+
+# ---- Recovery (-r): a pack of W3's shape (1 GiB; 8 MiB with --quick)
+# whose every entry header is damaged, so that -t -r scans it from end to
+# end, beside a plain -t of the same pack undamaged, and -t -r of that one
+# (nothing to scan); the data the benchmark's random bytes, and once more
+# all zeros, which the scan's first test can't leave at once. On tmpfs,
+# the runs alternating; the goal is a scan at half -t's speed or better.
+echo
+echo "recovery of ${count[W3]} entries of ${size[W3]} bytes, every header damaged: tolvex -t -r beside tolvex -t"
+printf '%-22s %9s %9s %9s %9s   %s\n' tool "median s" "to -t" "MiB/s" "peak KiB" "runs (s)"
+dir=$tmpfs_root/recover
+rm -rf "$dir"
+mkdir -p "$dir/plain"
+bytes=$(( count[W3] * size[W3] ))
+need_space "$tmpfs_root" $(( 4 * bytes + 64 * MiB ))
+"$genpack" "$dir/w.mox" "$dir/plain" "${count[W3]}" "${size[W3]}"
+rm -rf "$dir/plain"
+mkdir "$dir/zeros"
+head -c "${size[W3]}" /dev/zero > "$dir/zeros/Z"
+zero_files=()
+for ((i = 0; i < count[W3]; i++)); do zero_files+=("F$i.BIN=$dir/zeros/Z"); done
+"$mkpack" "$dir/z.mox" "${zero_files[@]}" >/dev/null
+rm -rf "$dir/zeros"
+cp "$dir/w.mox" "$dir/wd.mox"
+cp "$dir/z.mox" "$dir/zd.mox"
+"$damage" "$dir/wd.mox" >/dev/null
+"$damage" "$dir/zd.mox" >/dev/null
+# The four written anew in turns, so their pages lie alike (relay.cpp).
+"$relay" "$dir/w.mox" "$dir/wd.mox" "$dir/z.mox" "$dir/zd.mox"
+declare -A rtimes=() rrss=()
+rec_tools=(t t-r-sound t-r-damaged zeros-t zeros-t-r-damaged)
+for ((r = 1; r <= runs; r++)); do
+  for tool in "${rec_tools[@]}"; do
+    case $tool in
+      t) args=(-t w.mox) ;;
+      t-r-sound) args=(-t -r w.mox) ;;
+      t-r-damaged) args=(-t -r wd.mox) ;;
+      zeros-t) args=(-t z.mox) ;;
+      zeros-t-r-damaged) args=(-t -r zd.mox) ;;
+    esac
+    rc=0
+    (cd "$dir" && "$timed" "$bytes" none "$dir/time" -- /usr/bin/time -f %M -o "$dir/rss" \
+       "$tolvex" "${args[@]}" </dev/null >"$dir/out" 2>"$dir/err") || rc=$?
+    # 8: damage passed over, as it must be in the damaged packs.
+    if [ $rc != 0 ] && ! { [ $rc = 8 ] && [ "${tool%damaged}" != "$tool" ]; }; then
+      echo "bench: tolvex ${args[*]} failed ($rc):" >&2; cat "$dir/err" "$dir/out" >&2; exit 1
+    fi
+    if [ $r = 1 ] && [ "${tool%damaged}" != "$tool" ] &&
+       ! grep -q "Damaged: bytes [0-9]* to $(( $(stat -c %s "$dir/${args[2]}") - 1 )) passed over" "$dir/out"; then
+      echo "bench: tolvex ${args[*]} did not pass over the whole pack" >&2; cat "$dir/out" >&2; exit 1
+    fi
+    rtimes[$tool]+="$(cat "$dir/time") "
+    rrss[$tool]=$(tail -n 1 "$dir/rss")  # after the line GNU time adds for a status not 0
+  done
+done
+for tool in "${rec_tools[@]}"; do
+  base=t
+  [ "${tool#zeros}" = "$tool" ] || base=zeros-t
+  med=$(median "${rtimes[$tool]}")
+  basemed=$(median "${rtimes[$base]}")
+  awk -v tool="$tool" -v med="$med" -v base="$basemed" -v bytes="$bytes" -v rss="${rrss[$tool]}" \
+      -v all="${rtimes[$tool]}" \
+      'BEGIN {
+         n = split(all, x, " "); s = ""
+         for (i = 1; i <= n; i++) s = s sprintf("%s%.3f", i > 1 ? " " : "", x[i] / 1e6)
+         printf "%-22s %9.3f %8.2fx %9.0f %9s   %s\n", tool, med / 1e6, med / base,
+                bytes / 1048576 / (med / 1e6), rss, s
+       }'
+done
 rm -rf "$dir"
 
 echo

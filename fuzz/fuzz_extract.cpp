@@ -7,7 +7,9 @@
 // rest is the pack. The first byte's top three bits choose the run: plain,
 // -l, -t, -o (every answer "s"), -l --json, -t --json, -p, or -t --json
 // with the key bytes as the patterns of -i and -x (their first half and
-// the rest). make_seeds writes inputs of this form.
+// the rest). Where the input's last byte is odd, the run is given -r as
+// well, the recovery of a damaged pack. make_seeds writes inputs of this
+// form.
 //
 // Each run extracts into a scratch directory that holds, before the run,
 //   LINK      a symbolic link to ../sentinel, a file that must stay as it is
@@ -337,6 +339,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       &pattern_in[0], exclude, &pattern_out[0], &arg_pack[0], nullptr};
     char** argv = mode == 0 ? plain : mode == 3 ? answered : mode == 7 ? chosen
                   : json ? listed : read_only;
+    // -r after the program's name, before the others.
+    bool recover = size > 0 && (data[size - 1] & 1) != 0;
+    char recover_option[] = "-r";
+    std::vector<char*> with_r = {prog, recover_option};
+    for (char** a = argv + 1; *a != nullptr; a++)
+        with_r.push_back(*a);
+    with_r.push_back(nullptr);
+    if (recover)
+        argv = with_r.data();
     int argc = 0;
     while (argv[argc] != nullptr)
         argc++;
@@ -352,8 +363,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 7, a damaged pack, is the test's and -p's alone; 9, nothing chosen,
     // the patterns'.
     bool tests = mode == 2 || mode == 5 || mode == 6 || mode == 7;
+    // 8, damage passed over, is -r's.
     if (status != 0 && status != 3 && status != 5 && status != 6 && !(status == 7 && tests) &&
-        !(status == 9 && mode == 7))
+        !(status == 9 && mode == 7) && !(status == 8 && recover))
         fail("unexpected exit status", std::to_string(status));
     if (json) {
         std::string out = slurp(listing);
@@ -364,6 +376,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string member = status == 9 ? "\"status\":" : "\"status\":" + std::to_string(status) + ",";
         if (out[0] != '{' || out.find(member) == std::string::npos)
             fail("the listing lacks the pack's status", out);
+        // -r's ranges passed over come just before "chosen".
+        size_t ranges = out.rfind(",\"damaged\":[");
+        if (recover && (ranges == std::string::npos ||
+                        out.find("]],\"chosen\":", ranges) == std::string::npos) &&
+            out.find(",\"damaged\":[],\"chosen\":") == std::string::npos)
+            fail("the listing lacks the ranges passed over before \"chosen\"", out);
     }
     if (plat_output_open() || first_free_fd() != free_fd)
         fail("a file was left open");

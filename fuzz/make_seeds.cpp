@@ -95,6 +95,25 @@ int main(int argc, char** argv) {
     seed("test-cut", "", plain.substr(0, plain.size() - 100), 2);
     seed("replace-all", "", make_pack("", "P", laid), 3);
 
+    // Damaged packs for -r, which an odd last byte asks for: here a byte
+    // after the pack, fewer than a header, as a transfer pads one.
+    std::string odd = "\x01";
+    std::string named = plain;
+    named[148 + 23 + 144 + 10 + 10] ^= 1;  // the second entry's name
+    seed("recover-bad-name", "", named + odd);
+    std::string grown = plain;
+    put_le32(grown, 148 + 23 + 4, 10 + 144 + 300);  // the first entry's size
+    seed("recover-wrong-size", "", grown + odd);
+    std::string sectors = make_pack("", "P", {{"A.BIN", bytes_from(0, 255) + bytes_from(0, 255)},
+                                              {"B.BIN", bytes_from(0, 255) + bytes_from(0, 255)},
+                                              {"C.BIN", "c"}});
+    seed("recover-sector-zeroed", "",
+         sectors.substr(0, 512) + std::string(512, '\0') + sectors.substr(1024) + odd);
+    std::string unsigned_pack = plain;
+    unsigned_pack[3] = 'x';
+    seed("recover-signature", "", unsigned_pack + odd);
+    seed("recover-two-packs", "", plain + plain + odd);
+
     printf("%d seeds in %s\n", written, dir.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@ enum Status {
     status_not_written = 5,  // a file, a folder or the new pack
     status_not_a_pack = 6,
     status_damaged = 7,      // -t, -p: an entry failed its test
+    status_recovered = 8,    // -r: damage was passed over, the result is partial
     status_none_chosen = 9,  // -i chose nothing, or -i and -x left no entry
     status_fault = 255,      // the processor stopped on a fault (DOS)
 };

@@ -7,6 +7,7 @@
 #include "make_options.h"
 #include "pack/json.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "platform/platform.h"
 
 Options options;
@@ -36,6 +37,7 @@ static const char help_text[] =
     "              standard output; -t adds each entry's SHA-256\n"
     "  --exact     with -l --json: also what makes the pack again byte for byte\n"
     "              from its extracted files (-c --from)\n"
+    "  -r          recover a damaged pack: pass over the damage and say where\n"
     "  -i PATTERN  only the entries that match a pattern given with -i\n"
     "  -x PATTERN  none of the entries that match it; * and ? as on DOS, capitals\n"
     "              and small letters alike, the last part of the stored name\n"
@@ -52,8 +54,9 @@ static const char help_end[] =
     "  --          end the options: tolvex -- -x.mox extracts the pack -x.mox\n"
     "\n"
     "Exit status: 0 done, 1 usage, 2 pack not opened, 3 pack cut short,\n"
-    "5 a file not written, 6 not a pack, 7 (-t, -p) pack damaged, 9 a pattern\n"
-    "of -i chose nothing, or no entry was chosen; of several packs, the largest.\n";
+    "5 a file not written, 6 not a pack, 7 (-t, -p) pack damaged, 8 (-r) damage\n"
+    "passed over, 9 a pattern of -i chose nothing, or no entry was chosen; of\n"
+    "several packs, the largest.\n";
 
 // The end of a command line the program can't take: what is wrong, and how
 // it is used, after the message.
@@ -179,6 +182,7 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
 
     char mode = 0;    // l, t, d, c or H (--here)
     char answer = 0;  // o or n
+    recovering = false;
     size_t make_option = 0;  // where the first option only -c takes is
     size_t i = 1;
     for (; i < args.size(); i++) {
@@ -226,6 +230,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
             } else if (takes_pattern(c)) {
                 take_pattern(args, &i, k);
                 break;
+            } else if (c == 'r') {
+                recovering = true;
             } else if (c == 'o' || c == 'n') {
                 if (answer != 0 && answer != c)
                     not_together(answer, c);
@@ -239,6 +245,8 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
         not_together(mode, answer);
     if (mode == 'c' && answer == 'n')
         not_together(mode, answer);
+    if (mode == 'c' && recovering)
+        not_together(mode, 'r');
     if (options.json && mode != 'l' && mode != 't') {
         if (mode != 0)
             not_together(mode, 'J');
@@ -252,6 +260,11 @@ void read_options(const std::vector<std::string>& args, const char* banner) {
     }
     if (options.exact && !(options.include.empty() && options.exclude.empty())) {
         out_printf("\xFE Option --exact lists every entry: not with -i or -x\n");
+        usage_end();
+    }
+    // What remakes a pack as it is, not as a recovery reads it.
+    if (options.exact && recovering) {
+        out_printf("\xFE Option --exact remakes the pack as it is: not with -r\n");
         usage_end();
     }
     if (mode == 'c' && !(options.include.empty() && options.exclude.empty())) {

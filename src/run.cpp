@@ -20,6 +20,7 @@
 #include "pack/json.h"
 #include "pack/listing.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "pack/stream.h"
 #include "pack/testing.h"
 #include "platform/platform.h"
@@ -119,7 +120,7 @@ static bool take_entry(Counts* c) {
     c->processed++;
     std::string stored = stored_name_text(entry_header);
     if (!entry_chosen(stored)) {
-        pack_skip(&pack_stream, entry_header.data_size);
+        recover_skip(&pack_stream, entry_header.data_size);
         return true;
     }
     c->chosen++;
@@ -150,6 +151,10 @@ static void json_no_pack() {
 }
 
 static void json_pack_end(const Counts& c, Status status, const char* problem) {
+    if (recovering) {
+        json_key("damaged");
+        json_number_pairs(damaged, damaged_count);
+    }
     json_key("chosen");
     json_number(c.chosen);
     json_key("status");
@@ -171,6 +176,8 @@ static uint64_t chosen_in_run;
 static Status run_pack(const std::vector<std::string>& args, const std::string& pack_path) {
     pack_ended_early = false;
     entries_rejected = 0;
+    if (recovering)
+        recover_begin();  // a pack that can't be opened has no damage of its own
     Counts c = {};
     bool json = options.json;
     if (json) {
@@ -228,6 +235,8 @@ static Status run_pack(const std::vector<std::string>& args, const std::string& 
         status = test_status(c.processed, &problem);
     else if (pack_ended_early)
         status = status_cut_short, problem = "cut short";
+    if (recovering && recovered_damage && status < status_recovered)
+        status = status_recovered, problem = "damaged: recovered in part";
     if (json) {
         json_end_array();
         if (exact_listing)

@@ -534,7 +534,7 @@ TEST(Options, HelpAndVersion) {
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.compare(0, banner_text.size() + usage_line.size(), banner_text + usage_line), 0)
             << r.out;
-        for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ",
+        for (const char* o : {"\r\n  -l ", "\r\n  -t ", "\r\n  -d ", "\r\n  -o ", "\r\n  -n ", "\r\n  -r ",
                               "\r\n  --here ", "\r\n  --hold ", "\r\n  -h, --help ", "\r\n  --version ", "\r\n  -- "})
             EXPECT_NE(r.out.find(o), std::string::npos) << o;
         EXPECT_EQ(r.err, "");

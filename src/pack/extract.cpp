@@ -6,6 +6,7 @@
 #include "pack/entry.h"
 #include "pack/format.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "platform/platform.h"
 
 std::string dest_dir;
@@ -67,7 +68,7 @@ void extract_entry(PackStream* pack, const std::string& stored) {
     bool cut_short = false;
     while (remaining > 0) {
         size_t run;
-        uint8_t* copy_buffer = pack_next(pack, remaining, &run);
+        uint8_t* copy_buffer = recover_data(pack, remaining, &run);
         if (run == 0) {
             // The pack ended, or a read failed: the bytes that arrived are
             // all there will be, and the last block got some of them.

@@ -5,6 +5,7 @@
 #include "console/channels.h"
 #include "pack/exact.h"
 #include "pack/json.h"
+#include "pack/recover.h"
 
 uint8_t pack_header_raw[pack_header_size];
 
@@ -14,7 +15,10 @@ bool read_pack_header(PackStream* pack) {
     memset(pack_header_raw, 0, sizeof pack_header_raw);
     pack_read(pack, pack_header_raw, sizeof pack_header_raw);
     decode_pack_header(pack_header_raw, &pack_header);
-    if (memcmp(pack_header.signature, pack_signature, signature_len) == 0)
+    if (recovering)
+        recover_begin();
+    if (memcmp(pack_header.signature, pack_signature, signature_len) == 0 ||
+        (recovering && recover_pack_header(pack)))
         return true;
     out_printf("\xFE Unknown pack format\n\n");
     return false;
@@ -28,9 +32,12 @@ void show_comment(PackStream* pack, bool json) {
         json_string_begin();
     }
     uint32_t left = comment_length(pack_header);
+    uint32_t length = left;
+    if (recovering)
+        recover_comment(pack, left);
     while (left > 0) {
         size_t got;
-        uint8_t* chunk = pack_next(pack, left, &got);
+        uint8_t* chunk = recover_data(pack, left, &got);
         if (got == 0)
             break;
         for (size_t i = 0; i < got; i++)
@@ -43,6 +50,8 @@ void show_comment(PackStream* pack, bool json) {
     }
     if (json)
         json_string_end();
+    if (recover_cut)
+        report_cut("the comment", length - left, length);
 
     for (uint8_t& b : pack_header.packer_name)
         b = swap_nibbles(b);

@@ -165,6 +165,17 @@ void json_hex(const uint8_t* p, size_t n) {
     json_string_end();
 }
 
+void json_number_pairs(const uint64_t (*pairs)[2], size_t n) {
+    json_begin_array();
+    for (size_t i = 0; i < n; i++) {
+        json_begin_array();
+        json_number(pairs[i][0]);
+        json_number(pairs[i][1]);
+        json_end_array();
+    }
+    json_end_array();
+}
+
 bool json_line_end() {
     put("\n", 1);
     flush();

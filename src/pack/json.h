@@ -34,6 +34,8 @@ void json_null();
 void json_hex(const uint8_t* p, size_t n);  // lowercase hex digits
 // The same in pieces, inside json_string_begin and json_string_end.
 void json_string_hex(const uint8_t* p, size_t n);
+// An array of n arrays of two numbers each: [[1,2],[5,9]].
+void json_number_pairs(const uint64_t (*pairs)[2], size_t n);
 
 // Ends the line and writes out what is waiting; false where standard output
 // took less than all of it.

@@ -22,6 +22,7 @@ void json_bool(bool) {}
 void json_null() {}
 void json_hex(const uint8_t*, size_t) {}
 void json_string_hex(const uint8_t*, size_t) {}
+void json_number_pairs(const uint64_t (*)[2], size_t) {}
 bool json_line_end() { return true; }
 bool json_written() { return true; }
 

@@ -6,6 +6,7 @@
 #include "pack/format.h"
 #include "pack/json.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "platform/platform.h"
 
 void json_entry_members(const std::string& stored, uint32_t held, const char* sha256,
@@ -43,7 +44,7 @@ void json_entry_members(const std::string& stored, uint32_t held, const char* sh
     else if (!sound)
         json_utf8("bad filename");
     else if (held < size)
-        json_utf8("cut short");
+        json_utf8(recover_cut ? "damaged: cut at another entry" : "cut short");
     else if (!made)
         json_utf8("cannot be created");
     else
@@ -63,8 +64,12 @@ void json_entry(const std::string& stored, uint32_t held, const char* sha256,
 void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
     uint32_t size = entry_header.data_size;
     std::string stored = stored_name_text(entry_header);
-    *bytes += size;
     bool sound = name_is_sound(entry_header);
+    // A recovery reads the data first, so the line gives what is there of
+    // it, marked where that is not all; a bad name's data is passed over
+    // as a run passes it, unchecked.
+    uint32_t held = recovering ? recover_skip(pack, size) : size;
+    *bytes += held;
 
     std::string listed = stored;
     quote_listed(&listed);
@@ -80,8 +85,9 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
         else if (made != stored)
             mark = " -> ";
         quote_listed(&made);
-        out_printf("%10lu  %s%s%s\n", static_cast<unsigned long>(size), listed.c_str(), mark,
-                   mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "");
+        out_printf("%10lu  %s%s%s%s\n", static_cast<unsigned long>(held), listed.c_str(), mark,
+                   mark[0] == ' ' && mark[1] == '-' ? made.c_str() : "",
+                   held < size ? "  (incomplete)" : "");
     }
 
     // With --exact the entry's object begins with what remakes it (exact.cpp).
@@ -89,8 +95,8 @@ void list_entry(PackStream* pack, uint64_t* bytes, bool json) {
         exact_list_entry(pack, stored, listed);
         return;
     }
-    // A bad name's data is passed over as a run passes it, unchecked.
-    uint32_t held = pack_skip(pack, size);
+    if (!recovering)
+        held = pack_skip(pack, size);
     if (sound && held < size)
         report_end_of_pack(listed, held);
     if (json)

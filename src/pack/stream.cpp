@@ -90,3 +90,41 @@ uint32_t pack_skip(PackStream* s, uint32_t n) {
     }
     return n - static_cast<uint32_t>(left);
 }
+
+bool pack_fill(PackStream* s, size_t n) {
+    if (s->end - s->start >= n)
+        return true;
+    memmove(s->buffer, s->buffer + s->start, s->end - s->start);
+    s->end -= s->start;
+    s->start = 0;
+    while (s->end < n) {
+        long r = plat_pack_read(s->buffer + s->end, pack_buffer_size - s->end);
+        if (r <= 0)
+            return false;
+        s->end += static_cast<size_t>(r);
+        s->read_to += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n) {
+    uint64_t from = pack_position(s);
+    bool near = at >= from && at + n - from <= pack_buffer_size;
+    if (!near || at + n > s->read_to) {
+        // A file gives all that is asked in one read, but where it ends.
+        if (plat_pack_seek_to(at)) {
+            long got = plat_pack_read(to, n);
+            return plat_pack_seek_to(s->read_to) ? got : -1;
+        }
+        // A pipe: read on into the buffer.
+        if (!near)
+            return -1;
+        pack_fill(s, static_cast<size_t>(at + n - from));
+        if (at > s->read_to)
+            return -1;
+    }
+    size_t have = static_cast<size_t>(s->read_to - at);
+    have = have < n ? have : n;
+    memcpy(to, s->buffer + s->start + (at - from), have);
+    return static_cast<long>(have);
+}

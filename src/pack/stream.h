@@ -58,3 +58,17 @@ uint8_t* pack_next(PackStream* s, size_t n, size_t* got);
 // seek, a pipe say, is read through instead. Returns how many of the n
 // bytes the pack held (all of them where its size is not known).
 uint32_t pack_skip(PackStream* s, uint32_t n);
+
+// Makes at least n of the next bytes (n no more than the buffer) lie in the
+// buffer one after another from buffer[start], those already there moved to
+// its front; false where the pack ends, or a read fails, before them.
+bool pack_fill(PackStream* s, size_t n);
+
+// Copies up to n bytes from the offset at in the pack, the stream left
+// where it stands: from the buffer where they are in it, else by a move
+// there and back, else (a pack that can't seek) from the buffer filled on
+// as far as them, the bytes not yet taken moved to its start. The count,
+// fewer where the pack ends; -1 where they can't be reached (behind the
+// stream, or beyond what the buffer can hold, in a pipe).
+long pack_peek_at(PackStream* s, uint64_t at, uint8_t* to, size_t n);
+

@@ -7,6 +7,7 @@
 #include "pack/format.h"
 #include "pack/listing.h"
 #include "pack/names.h"
+#include "pack/recover.h"
 #include "pack/sha256.h"
 #include "platform/platform.h"
 
@@ -23,7 +24,7 @@ bool test_entry(PackStream* pack, const std::string& stored, uint64_t* bytes, Te
     bool taken = true;
     while (remaining > 0) {
         size_t got;
-        uint8_t* data = pack_next(pack, remaining, &got);
+        uint8_t* data = recover_data(pack, remaining, &got);
         if (got == 0)
             break;
         // The bytes a file would get, for the digest and the data written.

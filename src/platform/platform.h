@@ -67,6 +67,11 @@ long plat_pack_read(uint8_t* to, size_t n);
 // false when the pack can't seek (a pipe, say).
 bool plat_pack_seek(uint64_t n);
 
+// Moves to the offset at from the start of the pack, back or forward, past
+// the end included; false when the pack can't seek. For the reading of a
+// damaged pack, which looks ahead and comes back.
+bool plat_pack_seek_to(uint64_t at);
+
 void plat_pack_close();
 
 // The pack's size in bytes where the system knows it (a file), else 0.

@@ -117,6 +117,10 @@ bool plat_pack_seek(uint64_t n) {
     return dos_seek(pack_handle, 0, static_cast<uint32_t>(to)) >= 0;
 }
 
+bool plat_pack_seek_to(uint64_t at) {
+    return dos_seek(pack_handle, 0, at > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(at)) >= 0;
+}
+
 uint64_t plat_pack_size() {
     long long at = dos_seek(pack_handle, 1, 0);
     if (at < 0)

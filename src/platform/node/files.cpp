@@ -66,6 +66,13 @@ bool plat_pack_seek(uint64_t n) {
     return true;
 }
 
+bool plat_pack_seek_to(uint64_t at) {
+    if (!pack_seekable)
+        return false;
+    pack_at = static_cast<double>(at);
+    return true;
+}
+
 uint64_t plat_pack_size() {
     return pack_fd >= 0 && pack_seekable ? static_cast<uint64_t>(node_pack_size()) : 0;
 }

@@ -49,6 +49,12 @@ bool plat_pack_seek(uint64_t n) {
     return lseek(pack_fd, static_cast<off_t>(n), SEEK_CUR) >= 0;
 }
 
+bool plat_pack_seek_to(uint64_t at) {
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+        return false;
+    return lseek(pack_fd, static_cast<off_t>(at), SEEK_SET) >= 0;
+}
+
 uint64_t plat_pack_size() {
     return pack_fd >= 0 && S_ISREG(pack_identity.st_mode)
                ? static_cast<uint64_t>(pack_identity.st_size)

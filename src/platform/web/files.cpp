@@ -16,6 +16,7 @@ EM_ASYNC_JS(int, web_pack_read, (uint8_t* to, size_t n), {
     return await tolvexWorker.packRead(to, n);
 });
 EM_JS(void, web_pack_seek, (double n), { tolvexWorker.packSeek(n); });
+EM_JS(void, web_pack_seek_to, (double at), { tolvexWorker.packSeekTo(at); });
 EM_JS(void, web_pack_close, (), { tolvexWorker.packClose(); });
 EM_JS(double, web_pack_size, (), { return tolvexWorker.packSize(); });
 
@@ -57,6 +58,11 @@ long plat_pack_read(uint8_t* to, size_t n) { return web_pack_read(to, n); }
 // A File can be read from anywhere, past its end included.
 bool plat_pack_seek(uint64_t n) {
     web_pack_seek(static_cast<double>(n));
+    return true;
+}
+
+bool plat_pack_seek_to(uint64_t at) {
+    web_pack_seek_to(static_cast<double>(at));
     return true;
 }
 

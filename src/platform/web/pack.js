@@ -108,9 +108,14 @@ const packReader = (() => {
     packAt += n;
   }
 
+  // To the offset, back or forth, for the reading of a damaged pack (-r).
+  function seekTo(at) {
+    packAt = at;
+  }
+
   function close() {
     stopReading();
   }
 
-  return { begin, open, size, read, seek, close };
+  return { begin, open, size, read, seek, seekTo, close };
 })();

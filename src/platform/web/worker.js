@@ -191,6 +191,7 @@ const tolvexWorker = (() => {
       return bytes.length;
     },
     packSeek: (n) => packReader.seek(n),
+    packSeekTo: (at) => packReader.seekTo(at),
     packClose: () => packReader.close(),
     intoZip: () => !intoFolder,
     folderExists: (name) => folderWriter.exists(name),

@@ -108,6 +108,14 @@ bool plat_pack_seek(uint64_t n) {
     return SetFilePointerEx(pack_handle, by, nullptr, FILE_CURRENT) != 0;
 }
 
+bool plat_pack_seek_to(uint64_t at) {
+    if (GetFileType(pack_handle) != FILE_TYPE_DISK)
+        return false;
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(at);
+    return SetFilePointerEx(pack_handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
 uint64_t plat_pack_size() {
     LARGE_INTEGER size;
     if (pack_handle == INVALID_HANDLE_VALUE || GetFileType(pack_handle) != FILE_TYPE_DISK ||
