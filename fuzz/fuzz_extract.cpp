@@ -38,10 +38,13 @@
 #include <vector>
 
 #include "fuzz_finish.h"
+#include "scratch.h"
 #include "pack/entry.h"
 #include "pack/extract.h"
 #include "platform/platform.h"
 #include "run.h"
+
+const char* const fuzz_target_name = "fuzz_extract";
 
 static std::string root;      // holds pack.mox and work/
 static std::string work;      // must hold only dest/ and sentinel
@@ -49,25 +52,6 @@ static std::string dest;      // the scratch directory
 static std::string pack_path;
 static std::string sentinel;
 static const char sentinel_text[] = "keep";
-
-[[noreturn]] static void fail(const char* what, const std::string& detail = "") {
-    fprintf(stderr, "fuzz_extract: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
-    abort();
-}
-
-static std::vector<std::string> names_in(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        fail("cannot list", dir);
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(d);
-    return names;
-}
 
 static bool holds_exactly(const std::string& dir, std::vector<std::string> want) {
     std::vector<std::string> have = names_in(dir);
@@ -81,34 +65,6 @@ static bool holds_exactly(const std::string& dir, std::vector<std::string> want)
             return false;
     }
     return true;
-}
-
-static std::string slurp(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
-static void put(const std::string& path, const uint8_t* data, size_t size) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) ||
-        close(fd) != 0)
-        fail("cannot write", path);
-}
-
-static int first_free_fd() {
-    int fd = dup(2);
-    if (fd < 0)
-        fail("dup failed");
-    close(fd);
-    return fd;
 }
 
 // A JSON value from s[*at], as the listing writes it (no blanks); false

@@ -107,6 +107,10 @@ inline void far_poke16(uint16_t seg, uint16_t off, uint16_t v) {
 
 // Writes through a DOS handle until all is out or the handle takes no more.
 void dos_write_all(uint16_t handle, const char* p, size_t n);
+
+// One read of up to n bytes (at most 0xFFF0), after a look for Ctrl-Break:
+// the count, 0 at the end, -1 on failure (files.cpp).
+long dos_read(uint16_t handle, uint8_t* to, size_t n);
 // The same, saying how much went out.
 size_t dos_write(uint16_t handle, const char* p, size_t n);
 

@@ -93,16 +93,18 @@ bool plat_pack_open(const std::string& path) {
     return true;
 }
 
-long plat_pack_read(uint8_t* to, size_t n) {
+long dos_read(uint16_t handle, uint8_t* to, size_t n) {
     dos_check_break();
     DosRegs r = {};
     r.ax = dos_fn_read;
-    r.bx = pack_handle;
+    r.bx = handle;
     r.cx = static_cast<uint16_t>(n > 0xFFF0 ? 0xFFF0 : n);
     r.dx = near_address(to);
     dos_call(&r);
     return r.carry ? -1 : static_cast<long>(r.ax);
 }
+
+long plat_pack_read(uint8_t* to, size_t n) { return dos_read(pack_handle, to, n); }
 
 // DOS's positions are 32 bits and a relative move is signed: the move is
 // made from the start, and one beyond what 32 bits can say stops at their

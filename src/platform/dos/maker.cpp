@@ -121,16 +121,7 @@ bool plat_input_open(const std::string& path) {
     return input_handle != no_handle;
 }
 
-long plat_input_read(uint8_t* to, size_t n) {
-    dos_check_break();
-    DosRegs r = {};
-    r.ax = dos_fn_read;
-    r.bx = input_handle;
-    r.cx = static_cast<uint16_t>(n > 0xFFF0 ? 0xFFF0 : n);
-    r.dx = near_address(to);
-    dos_call(&r);
-    return r.carry ? -1 : static_cast<long>(r.ax);
-}
+long plat_input_read(uint8_t* to, size_t n) { return dos_read(input_handle, to, n); }
 
 void plat_input_close() {
     if (input_handle != no_handle)
