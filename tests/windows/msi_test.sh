@@ -137,10 +137,16 @@ fi
 # The Apps list: the product, and the uninstall it runs.
 product=$("$wine" uninstaller --list | tr -d '\r' | sed -n 's/^\({[0-9A-F-]*}\)|||Tolvex$/\1/p')
 [ -n "$product" ] || fail "Tolvex is not in the Apps list: $("$wine" uninstaller --list)"
+# (looked for a few times: on a loaded machine a reg query now and then
+# fails while the wineserver is busy, though the key is there)
 arp=
-for root in HKCU HKLM; do
-    k="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
-    if "$wine" reg query "$k" >/dev/null 2>&1; then arp=$k; fi
+for try in 1 2 3 4 5; do
+    for root in HKCU HKLM; do
+        k="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+        if "$wine" reg query "$k" >/dev/null 2>&1; then arp=$k; fi
+    done
+    [ -z "$arp" ] || break
+    sleep 1
 done
 [ -n "$arp" ] || fail "no uninstall entry for $product"
 [ "$(value "$arp" DisplayName)" = Tolvex ] || fail "DisplayName: $(value "$arp" DisplayName)"
