@@ -137,8 +137,8 @@ fi
 # The Apps list: the product, and the uninstall it runs.
 product=$("$wine" uninstaller --list | tr -d '\r' | sed -n 's/^\({[0-9A-F-]*}\)|||Tolvex$/\1/p')
 [ -n "$product" ] || fail "Tolvex is not in the Apps list: $("$wine" uninstaller --list)"
-# (looked for a few times: on a loaded machine a reg query now and then
-# fails while the wineserver is busy, though the key is there)
+# (looked for a few times: on a loaded machine the query failed once, the
+# Apps list naming the product, and passed when the test ran again)
 arp=
 for try in 1 2 3 4 5; do
     for root in HKCU HKLM; do
