@@ -527,6 +527,30 @@ TEST(Signal, AtTheQuestionWhatWasShownIsKeptAndTheModePutBack) {
 // under its name and no temporary file beside it; a pack that was there
 // stays as it was.
 
+// Runs tolvex in dir with the preloaded library that raises sig at the
+// close of the file whose real path is real, after skip closes of it.
+[[maybe_unused]] static RunResult run_ended_at_close(const std::vector<std::string>& args,
+                                                     const std::string& dir, const char* real,
+                                                     int sig, int skip) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string asan_before = asan != nullptr ? asan : "";
+    setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
+    setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
+    setenv("END_AT_CLOSE", real, 1);
+    setenv("END_SIGNAL", std::to_string(sig).c_str(), 1);
+    setenv("END_SKIP", std::to_string(skip).c_str(), 1);
+    RunResult r = run_tolvex(args, "", dir);
+    unsetenv("LD_PRELOAD");
+    unsetenv("END_AT_CLOSE");
+    unsetenv("END_SIGNAL");
+    unsetenv("END_SKIP");
+    if (asan != nullptr)
+        setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    return r;
+}
+
 // The signal is raised from a preloaded close(), which node's closes of
 // the files it reads don't reach, so under Node.js it never comes (the
 // program for Node.js takes it at the next file or block all the same).
@@ -547,22 +571,8 @@ NATIVE_ONLY_TEST(MakeInterrupted, NoHalfPackAndNoTemporaryFileAreLeft) {
             // The signal comes as B is closed after its copy (the first
             // close is the look before anything is written): A and B are
             // in the temporary file, C not yet.
-            const char* asan = getenv("ASAN_OPTIONS");
-            std::string asan_before = asan != nullptr ? asan : "";
-            setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
-            setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
-            setenv("END_AT_CLOSE", real, 1);
-            setenv("END_SIGNAL", std::to_string(sig).c_str(), 1);
-            setenv("END_SKIP", "1", 1);
-            RunResult r = run_tolvex({replacing ? "-co" : "-c", "new.mox", "A", "B", "C"}, "", dir);
-            unsetenv("LD_PRELOAD");
-            unsetenv("END_AT_CLOSE");
-            unsetenv("END_SIGNAL");
-            unsetenv("END_SKIP");
-            if (asan != nullptr)
-                setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
-            else
-                unsetenv("ASAN_OPTIONS");
+            RunResult r = run_ended_at_close(
+                {replacing ? "-co" : "-c", "new.mox", "A", "B", "C"}, dir, real, sig, 1);
             EXPECT_EQ(r.status, 128 + sig) << r.out;
             EXPECT_NE(r.out.find("\xFE Packed                              A"), std::string::npos)
                 << "the signal came while the pack was written: " << r.out;
@@ -591,22 +601,9 @@ NATIVE_ONLY_TEST(MakeInterrupted, FromAListingNoHalfPackAndNoTemporaryFileAreLef
     run_tolvex({"p.mox", "files"}, "", dir);
     char real[PATH_MAX];
     ASSERT_NE(realpath((dir + "/files/B").c_str(), real), nullptr);
-    const char* asan = getenv("ASAN_OPTIONS");
-    std::string asan_before = asan != nullptr ? asan : "";
-    setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
-    setenv("LD_PRELOAD", ENDING_PRELOAD, 1);
-    setenv("END_AT_CLOSE", real, 1);
-    setenv("END_SIGNAL", std::to_string(SIGTERM).c_str(), 1);
-    setenv("END_SKIP", "0", 1);  // B is looked at without opening it: its copy's close
-    RunResult r = run_tolvex({"-c", "--from", "l.json", "new.mox", "files"}, "", dir);
-    unsetenv("LD_PRELOAD");
-    unsetenv("END_AT_CLOSE");
-    unsetenv("END_SIGNAL");
-    unsetenv("END_SKIP");
-    if (asan != nullptr)
-        setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+    // B is looked at without opening it: the close is its copy's.
+    RunResult r = run_ended_at_close({"-c", "--from", "l.json", "new.mox", "files"}, dir, real,
+                                     SIGTERM, 0);
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
     EXPECT_NE(r.out.find("\xFE Packed                              A"), std::string::npos)
         << "the signal came while the pack was written: " << r.out;
