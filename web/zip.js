@@ -187,26 +187,6 @@ const zipWriter = (() => {
     e.kept = null;
   }
 
-  function dataAddress(pieces) {
-    let n = 0;
-    for (const b of pieces) n += b.length;
-    const bytes = new Uint8Array(n);
-    let at = 0;
-    for (const b of pieces) {
-      bytes.set(b, at);
-      at += b.length;
-    }
-    let text;
-    if (typeof bytes.toBase64 === 'function') {
-      text = bytes.toBase64();
-    } else {
-      let binary = '';
-      for (let i = 0; i < n; i += 0x2000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x2000));
-      text = btoa(binary);
-    }
-    return `data:application/octet-stream;base64,${text}`;
-  }
-
   const chunkSize = 8 << 20;
   const chunks = []; // Uint8Array, or Blob once full
   let pinned = Infinity; // the first chunk of the open file's header
@@ -478,14 +458,25 @@ const zipWriter = (() => {
 
   // How many files the zip holds, and the first of them, at most `most`,
   // each with where its data is in the zip (after finish), and for a small
-  // one a data: address of its bytes.
+  // one where its bytes are in `kept`, one buffer for them all (-1 where
+  // they were not kept), which the page turns into addresses: given over
+  // as a buffer, not as text, they cost the page's thread nothing to take.
   function files(most) {
     const list = [];
+    let n = 0;
+    for (let i = 0; i < entries.length && i < most; i++) for (const b of entries[i].kept ?? []) n += b.length;
+    const kept = new Uint8Array(n);
+    let at = 0;
     for (let i = 0; i < entries.length && i < most; i++) {
       const e = entries[i];
-      list.push({ name: e.name, size: e.size, at: e.dataAt, href: e.kept !== null ? dataAddress(e.kept) : null });
+      list.push({ name: e.name, size: e.size, at: e.dataAt, keptAt: e.kept !== null ? at : -1 });
+      if (e.kept === null) continue;
+      for (const b of e.kept) {
+        kept.set(b, at);
+        at += b.length;
+      }
     }
-    return { count: entries.length, list };
+    return { count: entries.length, list, kept };
   }
 
   return { stageAhead, begin, unstage, exists, create, write, close, finish, files };

@@ -105,6 +105,20 @@ function endSentence(status, n) {
 
 const pause = () => new Promise((r) => setTimeout(r, 0));
 
+// A small file's link holds its bytes: an address of a Blob costs Chromium
+// most of a millisecond for each.
+function dataAddress(bytes) {
+  let text;
+  if (typeof bytes.toBase64 === 'function') {
+    text = bytes.toBase64();
+  } else {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x2000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x2000));
+    text = btoa(binary);
+  }
+  return `data:application/octet-stream;base64,${text}`;
+}
+
 // The links come first, then the transcript's last lines and the end in
 // words, and the next run's worker last: each of those waits for the page's
 // thread, and a person waits for the links.
@@ -116,8 +130,8 @@ async function finished(m, name, dest, w) {
   if (folder === null && m.zip !== null)
     link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
   // The files made, the first few hundred, each with its own download
-  // where it is in a zip: a small one's bytes in its address, which the
-  // worker made; a larger one's a slice of the zip, made a few dozen at a
+  // where it is in a zip: a small one's bytes in its address, kept by the
+  // worker; a larger one's a slice of the zip, made a few dozen at a
   // time so that the page stays responsive (each slice and its address
   // cost Chromium most of a millisecond).
   const anchors = [];
@@ -125,7 +139,7 @@ async function finished(m, name, dest, w) {
     const a = link(f.name, null, f.name);
     a.after(` (${sizeText(f.size)})`);
     if (folder !== null) a.replaceWith(f.name);
-    else if (f.href) a.href = f.href;
+    else if (f.keptAt >= 0) a.href = dataAddress(m.kept.subarray(f.keptAt, f.keptAt + f.size));
     else anchors.push([a, f]);
   }
   if (m.count > m.list.length)
@@ -138,7 +152,6 @@ async function finished(m, name, dest, w) {
   $('status').textContent = endSentence(m.status, m.count);
   $('exit').textContent = `Exit status ${m.status}, ${seconds.toFixed(1)} s.`;
   document.body.dataset.status = String(m.status);
-  screenMayOpen();
   for (let i = 0; i < anchors.length; i++) {
     if (i % 50 === 49) await pause();
     if (worker !== null || urls.length === 0) return; // another run began meanwhile
@@ -150,7 +163,12 @@ async function finished(m, name, dest, w) {
   document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
   // The focus to the zip (or the log, where there is no zip).
   $('links').querySelector('a').focus();
+  // The next run's worker and the screen once the links are there to use:
+  // opening the screen takes the page's thread for tens of milliseconds.
+  await pause();
   spare ??= startWorker();
+  if (worker !== null) return;
+  screenMayOpen();
   // Ended once the screen shows everything and the transcript has it.
   afterHeard(() => afterDrawn(() => setState('ended')));
 }
@@ -167,25 +185,13 @@ function run(pack) {
   start(pack);
 }
 
+// The worker is given the pack first, and the last run's screen and links
+// cleared while it begins: what it says back is heard only after.
 function start(pack) {
   if (worker !== null) worker.terminate();
-  for (const u of urls) URL.revokeObjectURL(u);
-  urls = [];
   unstage();
-  $('links').textContent = '';
-  $('status').textContent = '';
-  $('exit').textContent = '';
-  delete document.body.dataset.status;
-  delete document.body.dataset.asked;
-  delete document.body.dataset.seconds;
-  delete document.body.dataset.zip;
-  $('screen-box').scrollLeft = 0;
-  clearScreen();
-  hearingAnew();
   const name = stem(pack.name);
   const dest = folder !== null ? folder.name : name;
-  $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
-  answerable(false); // a question of a run given up is closed
   startedAt = performance.now();
   const w = spare ?? startWorker();
   spare = null;
@@ -197,6 +203,21 @@ function start(pack) {
   }
   // The file opened ahead is removed with the run's, whether used or not.
   if (w.stage !== null) stagedNames = [w.stage, `${w.stage}-2`];
+  w.postMessage({ type: 'run', pack, dest, folder, stage });
+  for (const u of urls) URL.revokeObjectURL(u);
+  urls = [];
+  $('links').textContent = '';
+  $('status').textContent = '';
+  $('exit').textContent = '';
+  delete document.body.dataset.status;
+  delete document.body.dataset.asked;
+  delete document.body.dataset.seconds;
+  delete document.body.dataset.zip;
+  $('screen-box').scrollLeft = 0;
+  clearScreen();
+  hearingAnew();
+  $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
+  answerable(false); // a question of a run given up is closed
   w.onmessage = (e) => {
     const m = e.data;
     if (w !== worker) return;
@@ -234,5 +255,4 @@ function start(pack) {
     $('status').textContent = `The run failed: ${e.message}`;
     setState('ended');
   };
-  w.postMessage({ type: 'run', pack, dest, folder, stage });
 }

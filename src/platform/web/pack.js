@@ -16,8 +16,15 @@ const packReader = (() => {
   let handed = null;
   let free = null;
 
+  // The program reads its 2 MiB buffer's worth at a time (plat_read_buffer
+  // in platform_traits.h): the first block is read while it starts, which
+  // takes a small pack's run as long as the read itself.
+  const firstBlock = 2 << 20;
+
   function begin(file) {
     pack = file;
+    startReading();
+    if (!(reader instanceof FileReaderSync)) ahead = { n: firstBlock, bytes: fill(new ArrayBuffer(firstBlock), firstBlock) };
   }
 
   function open(path) {

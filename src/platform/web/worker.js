@@ -110,7 +110,9 @@ const tolvexWorker = (() => {
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
     }
-    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, log: new Blob([...logged, logPiece.subarray(0, logLength)]) });
+    const kept = made.kept ?? new Uint8Array(0);
+    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, kept,
+      log: new Blob([...logged, logPiece.subarray(0, logLength)]) }, [kept.buffer]);
   }
 
   async function run(m) {
