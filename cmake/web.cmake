@@ -60,7 +60,7 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvex.html
   COMMAND ${TOLVEX_NODE_JS} ${TOLVEX_WEB}/build.mjs $<TARGET_FILE:tolvex>
           ${TOLVEX_PAGE_NPM}/node_modules ${PROJECT_BINARY_DIR}/tolvex.html
   DEPENDS tolvex ${TOLVEX_WEB}/build.mjs ${TOLVEX_WEB}/page.html ${TOLVEX_PAGE_JS}
-          ${TOLVEX_WEB}/style.css
+          ${TOLVEX_WEB}/style.css ${PROJECT_SOURCE_DIR}/sample/sample.mox
           ${TOLVEX_PAGE_NPM}/node_modules/.package-lock.json
   COMMENT "The page, build-web/tolvex.html")
 add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvex.html)

@@ -1,8 +1,8 @@
 // Makes the one self-contained page: the styles, xterm.js (as a text the
 // page loads apart), the worker's script (a text too) (the program with the folder's and
 // the zip's writers and its platform's side before it, cmake/web.cmake),
-// the program's module (its .wasm beside WORKER_JS) and the page's script,
-// all inlined.
+// the program's module (its .wasm beside WORKER_JS), the sample pack (the
+// page's first, unseen run) and the page's script, all inlined.
 //   node web/build.mjs WORKER_JS NODE_MODULES OUT_HTML
 import fs from 'node:fs';
 import path from 'node:path';
@@ -40,6 +40,7 @@ const parts = {
   '/*XTERM_JS*/': asText('xterm.js', read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
   '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
+  '/*WARM_PACK_BASE64*/': fs.readFileSync(path.join(here, '..', 'sample', 'sample.mox')).toString('base64'),
   '/*EARLY_JS*/': inScript(read(path.join(here, 'page', 'early.js'))),
   '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
 };

@@ -43,3 +43,20 @@ const early = {
   w.onmessage = (e) => early.heard.push(e);
   compiled.then((module) => w.postMessage({ type: 'module', module }));
 }
+
+// Chromium compiles each of the module's functions the first time one
+// runs, which took a small pack's run longer than its work: the sample
+// pack, extracted unseen into a zip in memory in a worker of its own as the
+// page starts, has the functions of every run compiled, for the workers
+// share the module's code.
+{
+  const pack = new File([fromBase64(pageText('warm-pack'))], 'SAMPLE.MOX');
+  compiled.then((module) => {
+    const w = new Worker(workerUrl);
+    w.onmessage = (e) => {
+      if (e.data.type === 'end' || e.data.type === 'failed') w.terminate();
+    };
+    w.postMessage({ type: 'module', module });
+    w.postMessage({ type: 'run', pack, dest: 'SAMPLE', folder: null, stage: null });
+  });
+}

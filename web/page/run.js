@@ -218,6 +218,7 @@ function start(pack) {
   hearingAnew();
   $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
   answerable(false); // a question of a run given up is closed
+  screenMayOpen();
   w.onmessage = (e) => {
     const m = e.data;
     if (w !== worker) return;

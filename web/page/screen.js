@@ -105,10 +105,12 @@ function bell() {
 // screen.
 const noControls = /[\x00-\x06\x0b\x0c\x0e-\x1f\x7f-\x9f]/g;
 
-// The screen's script, once the page can take a pack (or after half a
-// second at the latest), compiled away from the page's thread where the
-// browser can. Its text is the page's last element: the page may be ready
-// before the parser has read it.
+// The screen's script, once the page has been idle for a moment or a run
+// needs the screen, compiled away from the page's thread where the browser
+// can: running it and opening the screen take the page's thread for tens
+// of milliseconds, which a pack given just then would wait for. Its text
+// is the page's last element: the page may be ready before the parser has
+// read it.
 let screenScript = null;
 function loadScreen() {
   if (screenScript !== null) return;
@@ -132,8 +134,15 @@ function loadScreen() {
 const screenWaitsFor = 150; // ms of a run
 let screenLoaded = false;
 function screenMayOpen() {
-  if (!screenLoaded || term !== null) return;
+  if (term !== null) return;
   const wait = worker !== null ? startedAt + screenWaitsFor - performance.now() : 0;
   if (wait > 0) setTimeout(screenMayOpen, wait);
+  else if (!screenLoaded) loadScreen();
   else openScreen();
+}
+
+// Without a run, the screen is there a second after the page, once the
+// page's thread is idle.
+function screenWhenIdle() {
+  setTimeout(() => (window.requestIdleCallback ?? setTimeout)(screenMayOpen), 1000);
 }

@@ -62,5 +62,4 @@ window.tolvexPage = { useFolder, run, offer };
 describeWhere();
 spare = startWorker();
 stageSetup();
-// The screen's script, at the latest after half a second.
-setTimeout(loadScreen, 500);
+screenWhenIdle();

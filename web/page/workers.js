@@ -33,7 +33,6 @@ const readiness = { program: false, staging: false, waiting: null };
 function readyIfSo() {
   if (!readiness.program || !readiness.staging || document.body.dataset.ready !== undefined) return;
   document.body.dataset.ready = (performance.now() / 1000).toFixed(3);
-  loadScreen();
   const pack = readiness.waiting;
   readiness.waiting = null;
   if (pack !== null) run(pack);
