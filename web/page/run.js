@@ -144,7 +144,9 @@ async function finished(m, name, dest, w) {
   }
   if (m.count > m.list.length)
     item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
-  link(`${name}.log`, m.log, `${name}.log`).after(' (what the program wrote to standard output)');
+  const log = link(`${name}.log`, m.log instanceof Blob ? m.log : null, `${name}.log`);
+  if (!(m.log instanceof Blob)) log.href = dataAddress(m.log);
+  log.after(' (what the program wrote to standard output)');
   // Whatever is left of the transcript, the last line even unended.
   if (heard.partial.trim() !== '') hearText('\n');
   sayHeard();
@@ -161,13 +163,14 @@ async function finished(m, name, dest, w) {
   }
   // data-seconds: from the pack given to every file's link made.
   document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
-  // The focus to the zip (or the log, where there is no zip).
-  $('links').querySelector('a').focus();
-  // The next run's worker and the screen once the links are there to use:
-  // opening the screen takes the page's thread for tens of milliseconds.
+  // The focus, the next run's worker and the screen once the links are
+  // there to use: moving the focus took Firefox 10–20 ms, and opening the
+  // screen takes the page's thread for tens of milliseconds.
   await pause();
   spare ??= startWorker();
   if (worker !== null) return;
+  // The focus to the zip (or the log, where there is no zip).
+  $('links').querySelector('a').focus();
   screenMayOpen();
   // Ended once the screen shows everything and the transcript has it.
   afterHeard(() => afterDrawn(() => setState('ended')));

@@ -110,9 +110,11 @@ const tolvexWorker = (() => {
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
     }
+    // A log of one piece goes as its bytes, for the page to link to them.
     const kept = made.kept ?? new Uint8Array(0);
-    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, kept,
-      log: new Blob([...logged, logPiece.subarray(0, logLength)]) }, [kept.buffer]);
+    const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
+    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, kept, log },
+      log instanceof Blob ? [kept.buffer] : [kept.buffer, log.buffer]);
   }
 
   async function run(m) {
