@@ -158,9 +158,11 @@ function zipDirectory(entries, dirStart, when) {
 // ---- The writer. The zip is written as the run goes, each file's local
 // header and then its data, so that a file is held once and no Blob is
 // made per file. Where the browser gives the page a file system of its
-// own, the zip is a file there (staged: memory stays flat at any pack
-// size); elsewhere it is the run's buffers, chunks of chunkSize bytes, each
-// made a Blob once full. A header's CRC-32 and sizes are filled in when
+// own, the zip is a file there once it outgrows its first chunk (staged:
+// memory stays flat at any pack size; a smaller one is made in memory, for
+// closing the file and taking it back cost Firefox 7–17 ms a run);
+// elsewhere it is the run's buffers, chunks of chunkSize bytes, each made a
+// Blob once full. A header's CRC-32 and sizes are filled in when
 // its file is closed, so its chunk stays a buffer till then.
 /* global outputCreate, outputFolded, outputListed */
 
@@ -192,6 +194,7 @@ const zipWriter = (() => {
   let pinned = Infinity; // the first chunk of the open file's header
 
   let staged = null; // {root, name, handle, access}
+  let onDisk = false; // the zip has outgrown memory into the staged file
   let staging = null; // {name, opened}: the file opened while the worker waits for its run
 
   async function stageOpen(name) {
@@ -213,7 +216,8 @@ const zipWriter = (() => {
   }
 
   // The run's zip begins: staged under the name where one is given (and the
-  // page's file system takes it), else in memory; true where it is staged.
+  // page's file system takes it), else in memory; true where it may be
+  // staged.
   async function begin(stage) {
     when = zipDosTime(new Date());
     if (!stage) {
@@ -249,9 +253,21 @@ const zipWriter = (() => {
     return whole;
   }
 
+  // The zip so far, all in the first chunk, into the staged file, which
+  // takes the rest; false where it could not all be written.
+  function toDisk() {
+    onDisk = true;
+    const n = zipAt > 0 ? staged.access.write(chunks[0].subarray(0, zipAt), { at: 0 }) : 0;
+    chunks.length = 0;
+    pendingAt = zipAt;
+    return n === zipAt;
+  }
+
   // Appends bytes to the zip; false when they could not all be kept.
   function put(bytes) {
-    if (staged !== null) {
+    // (Before the first chunk is full, so that it is still a buffer.)
+    if (staged !== null && !onDisk && zipAt + bytes.length >= chunkSize && !toDisk()) return false;
+    if (onDisk) {
       if (pending === null) pending = new Uint8Array(4 << 20);
       const direct = bytes.length >= pending.length / 4;
       if ((direct || pendingLength + bytes.length > pending.length) && !flushPending()) return false;
@@ -282,7 +298,7 @@ const zipWriter = (() => {
 
   // Writes bytes over the zip's own at a place in a chunk still a buffer.
   function patch(at, bytes) {
-    if (staged !== null) {
+    if (onDisk) {
       if (at >= pendingAt) pending.set(bytes, at - pendingAt);
       else staged.access.write(bytes, { at });
       return;
@@ -416,10 +432,15 @@ const zipWriter = (() => {
   }
 
   // The zip, the central directory written after the last file: a Blob, or
-  // the staged file; null where no file was made.
+  // the staged file; null where no file was made. The staged file, where
+  // the zip stayed in memory, is left empty.
   async function finish() {
+    if (staged !== null && !onDisk) {
+      staged.access.close();
+      staged = null;
+    }
     if (entries.length === 0) {
-      if (staged !== null) staged.access.close();
+      if (onDisk) staged.access.close();
       return null;
     }
     for (const e of entries) {
@@ -428,7 +449,7 @@ const zipWriter = (() => {
     }
     const sizeNow = finalPlace(zipAt);
     const directory = zipDirectory(entries, sizeNow, when);
-    if (staged !== null) {
+    if (onDisk) {
       if (!flushPending()) throw new Error('the disk is full');
       if (edits.length > 0) await restage();
       staged.access.write(directory, { at: sizeNow });
@@ -479,5 +500,8 @@ const zipWriter = (() => {
     return { count: entries.length, list, kept };
   }
 
-  return { stageAhead, begin, unstage, exists, create, write, close, finish, files };
+  // Whether the zip is in the staged file (after finish).
+  const isOnDisk = () => onDisk;
+
+  return { stageAhead, begin, unstage, exists, create, write, close, finish, files, isOnDisk };
 })();

@@ -241,10 +241,9 @@ function start(pack) {
       heard.asked = true;
     } else if (m.type === 'answered') {
       answered();
-    } else if (m.type === 'started') {
-      // Where the zip is built: on the page's own disk, or in memory.
-      if (folder === null) document.body.dataset.zip = m.staged ? 'disk' : 'memory';
     } else if (m.type === 'end') {
+      // Where the zip was built: on the page's own disk, or in memory.
+      if (folder === null && m.zip !== null) document.body.dataset.zip = m.onDisk ? 'disk' : 'memory';
       finished(m, name, dest, w);
     } else if (m.type === 'failed') {
       w.terminate();

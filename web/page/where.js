@@ -21,7 +21,7 @@ function bigPackNote() {
 function describeWhere() {
   let text;
   if (folder !== null) text = `The files go straight into the folder ${folder.name}.`;
-  else if (staging !== null) text = 'The files go into a zip, built on this device\'s disk as they come, for a pack of any size.';
+  else if (staging !== null) text = 'The files go into a zip, built on this device\'s disk as they come (a small one in memory), for a pack of any size.';
   else if (canPickFolders) text = `The files go into a zip, held in memory until it is made: for a pack over ${zipAdvisedUpTo / 1e6} MB, choose Folder… first.`;
   else text = `The files go into a zip, held in memory until it is made (advised up to ${zipAdvisedUpTo / 1e6} MB).`;
   $('where').textContent = text;

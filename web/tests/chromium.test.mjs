@@ -140,7 +140,12 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
 
   it('is ready only once it can build a zip on the disk: a pack given before then waits, and is built there', async () => {
     const page = await b.browser.newPage();
-    const pack = fs.readFileSync(path.join(t.sample, 'sample.mox')).toString('base64');
+    // Larger than the zip the page builds in memory (8 MiB).
+    const dir = t.scratch();
+    fs.mkdirSync(path.join(dir, 'plain'));
+    const made = spawnSync(process.env.TOLVEX_GENPACK, [path.join(dir, 'nine.mox'), path.join(dir, 'plain'), '1', String(9 << 20)]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const pack = fs.readFileSync(path.join(dir, 'nine.mox')).toString('base64');
     // As a share or a launch does: the pack given as soon as the page's
     // script has run; and what the page says of the zip when it says it is
     // ready.
@@ -152,14 +157,29 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
         }).observe(document.body, { attributes: true });
         window.givenEarly = document.body.dataset.ready === undefined;
         const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-        window.tolvexPage.run(new File([bytes], 'sample.mox'));
+        window.tolvexPage.run(new File([bytes], 'nine.mox'));
       });
     }, pack);
     await page.goto(site.url);
     await t.waitState(page, 'ended');
-    assert.equal(await t.statusText(page), '3 files extracted into the zip below. (0)');
+    assert.equal(await t.statusText(page), '1 file extracted into the zip below. (0)');
     assert.deepEqual(await page.evaluate(() => [window.givenEarly, document.body.dataset.zip]), [true, 'disk']);
     assert.match(await page.evaluate(() => window.whereWhenReady), /zip, built on this device's disk/);
+    // A small pack's zip is made in memory, and is whole.
+    await t.choose(page, path.join(t.sample, 'sample.mox'));
+    await t.waitState(page, 'ended');
+    assert.equal(await page.evaluate(() => document.body.dataset.zip), 'memory');
+    const zip = await t.save(b, page, 'sample.zip');
+    assert.deepEqual(t.readZip(zip).map((e) => e.name).sort(), ['MANUAL.TXT', 'PALETTE.BIN', 'README.TXT']);
+    // A file made again after the zip went from memory to the disk: the
+    // first one's bytes, written before, are left out.
+    await t.choose(page, t.fixture('twicelarge.mox'));
+    await t.waitState(page, 'question');
+    await page.click('#answer-s');
+    await t.waitState(page, 'ended');
+    assert.equal(await page.evaluate(() => document.body.dataset.zip), 'disk');
+    const twice = await t.save(b, page, 'twicelarge.zip', 30000);
+    assert.deepEqual(t.readZip(twice).map((e) => [e.name, e.data.length]), [['TWICE.BIN', 8], ['FILL.BIN', 4 << 20]]);
     await page.close();
   });
 

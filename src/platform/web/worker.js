@@ -113,21 +113,19 @@ const tolvexWorker = (() => {
     // A log of one piece goes as its bytes, for the page to link to them.
     const kept = made.kept ?? new Uint8Array(0);
     const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
-    postMessage({ type: 'end', status, zip, count: made.count, list: made.list, kept, log },
+    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, kept, log },
       log instanceof Blob ? [kept.buffer] : [kept.buffer, log.buffer]);
   }
 
   async function run(m) {
     packReader.begin(m.pack);
     intoFolder = m.folder !== null;
-    let staged = false;
     if (intoFolder) {
       folderWriter.begin(m.folder, m.pack);
       await zipWriter.unstage(); // opened ahead for a zip, and not needed
     } else {
-      staged = await zipWriter.begin(m.stage);
+      await zipWriter.begin(m.stage);
     }
-    postMessage({ type: 'started', staged });
     // A pack's name may begin with "-": it is never taken for an option.
     Module.callMain(['--', m.pack.name, m.dest]);
   }
