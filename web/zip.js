@@ -433,10 +433,12 @@ const zipWriter = (() => {
 
   // The zip, the central directory written after the last file: a Blob, or
   // the staged file; null where no file was made. The staged file, where
-  // the zip stayed in memory, is left empty.
+  // the zip stayed in memory, is left empty, and let go after (letGo):
+  // closing it took Firefox 4–6 ms.
+  let unused = null;
   async function finish() {
     if (staged !== null && !onDisk) {
-      staged.access.close();
+      unused = staged;
       staged = null;
     }
     if (entries.length === 0) {
@@ -503,5 +505,10 @@ const zipWriter = (() => {
   // Whether the zip is in the staged file (after finish).
   const isOnDisk = () => onDisk;
 
-  return { stageAhead, begin, unstage, exists, create, write, close, finish, files, isOnDisk };
+  function letGo() {
+    if (unused !== null) unused.access.close();
+    unused = null;
+  }
+
+  return { stageAhead, begin, unstage, exists, create, write, close, finish, letGo, files, isOnDisk };
 })();

@@ -115,6 +115,7 @@ const tolvexWorker = (() => {
     const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
     postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, kept, log },
       log instanceof Blob ? [kept.buffer] : [kept.buffer, log.buffer]);
+    zipWriter.letGo();
   }
 
   async function run(m) {
