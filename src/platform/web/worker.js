@@ -17,12 +17,19 @@ const tolvexWorker = (() => {
   // ---- The screen: its bytes are gathered and sent on as text in
   // batches, at most every 50 ms, and whenever the run waits or ends (a
   // TextDecoder for each line costs 10,000 small files more than their
-  // CRC-32). Standard output's bytes are kept apart, as a redirected one
+  // CRC-32). The clock is read every 32 pieces drawn, and before each read
+  // of the pack: reading it for each one cost Firefox 50 ms on 10,000 small
+  // files. Standard output's bytes are kept apart, as a redirected one
   // would carry them, for the log.
   const decoder = new TextDecoder();
   let drawn = new Uint8Array(64 << 10);
   let drawnLength = 0;
+  let drawnPieces = 0;
   let sentAt = 0;
+
+  function sendIfDue() {
+    if (drawnLength > 0 && performance.now() - sentAt > 50) send();
+  }
 
   function send() {
     if (drawnLength > 0) postMessage({ type: 'draw', screen: decoder.decode(drawn.subarray(0, drawnLength)) });
@@ -38,7 +45,7 @@ const tolvexWorker = (() => {
     }
     drawn.set(bytes, drawnLength);
     drawnLength += bytes.length;
-    if (performance.now() - sentAt > 50) send();
+    if (++drawnPieces % 32 === 0) sendIfDue();
   }
 
   // Copied, since the module's memory is reused, into pieces of 64 KiB;
@@ -188,6 +195,7 @@ const tolvexWorker = (() => {
     packOpen: (path) => packReader.open(path),
     packSize: () => packReader.size(),
     packRead: async (to, n) => {
+      sendIfDue();
       const bytes = await packReader.read(n);
       if (bytes === null) return -1;
       HEAPU8.set(bytes, to);
