@@ -120,8 +120,8 @@ function dataAddress(bytes) {
 }
 
 // The links come first, then the transcript's last lines and the end in
-// words, and the next run's worker last: each of those waits for the page's
-// thread, and a person waits for the links.
+// words, and the next run's worker, the focus and the screen last: each of
+// those waits for the page's thread, and a person waits for the links.
 async function finished(m, name, dest, w) {
   w.terminate();
   worker = null;
