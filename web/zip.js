@@ -158,7 +158,7 @@ function zipDirectory(entries, dirStart, when) {
 // ---- The writer. The zip is written as the run goes, each file's local
 // header and then its data, so that a file is held once and no Blob is
 // made per file. Where the browser gives the page a file system of its
-// own, the zip is a file there once it outgrows its first chunk (staged:
+// own, the zip is a file there once it outgrows inMemoryBelow (staged:
 // memory stays flat at any pack size; a smaller one is made in memory, for
 // closing the file and taking it back cost Firefox 7–17 ms a run);
 // elsewhere it is the run's buffers, chunks of chunkSize bytes, each made a
@@ -190,6 +190,9 @@ const zipWriter = (() => {
   }
 
   const chunkSize = 8 << 20;
+  // A zip that may be staged is kept in memory below this size, in the
+  // first chunk, still a buffer then.
+  const inMemoryBelow = 4 << 20;
   const chunks = []; // Uint8Array, or Blob once full
   let pinned = Infinity; // the first chunk of the open file's header
 
@@ -265,8 +268,7 @@ const zipWriter = (() => {
 
   // Appends bytes to the zip; false when they could not all be kept.
   function put(bytes) {
-    // (Before the first chunk is full, so that it is still a buffer.)
-    if (staged !== null && !onDisk && zipAt + bytes.length >= chunkSize && !toDisk()) return false;
+    if (staged !== null && !onDisk && zipAt + bytes.length >= inMemoryBelow && !toDisk()) return false;
     if (onDisk) {
       if (pending === null) pending = new Uint8Array(4 << 20);
       const direct = bytes.length >= pending.length / 4;

@@ -57,12 +57,8 @@ async function stageSetup() {
         return new Promise(() => {});
       });
     });
-    const held = new Set((await navigator.locks.query()).held.map((l) => l.name));
-    for await (const name of root.keys()) {
-      const owner = stagePrefix + name.slice(stagePrefix.length).split('-')[0];
-      if (name.startsWith(stagePrefix) && !held.has(owner)) await root.removeEntry(name).catch(() => {});
-    }
     staging = root;
+    removeTabsGone(root);
   } catch (e) {
     staging = null; // opened from file://, or a browser without it
   }
@@ -70,6 +66,20 @@ async function stageSetup() {
   if (spare !== null) stageAhead(spare);
   readiness.staging = true;
   readyIfSo();
+}
+
+// The files of tabs gone, removed while the page goes on: a pack given
+// meanwhile need not wait for hundreds of megabytes to go.
+async function removeTabsGone(root) {
+  try {
+    const held = new Set((await navigator.locks.query()).held.map((l) => l.name));
+    for await (const name of root.keys()) {
+      const owner = stagePrefix + name.slice(stagePrefix.length).split('-')[0];
+      if (name.startsWith(stagePrefix) && !held.has(owner)) await root.removeEntry(name).catch(() => {});
+    }
+  } catch (e) {
+    // left for the next tab
+  }
 }
 
 // The waiting worker opens its zip's file before it is given a pack.

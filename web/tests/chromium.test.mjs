@@ -140,7 +140,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
 
   it('is ready only once it can build a zip on the disk: a pack given before then waits, and is built there', async () => {
     const page = await b.browser.newPage();
-    // Larger than the zip the page builds in memory (8 MiB).
+    // Larger than the zip the page builds in memory (4 MiB).
     const dir = t.scratch();
     fs.mkdirSync(path.join(dir, 'plain'));
     const made = spawnSync(process.env.TOLVEX_GENPACK, [path.join(dir, 'nine.mox'), path.join(dir, 'plain'), '1', String(9 << 20)]);
@@ -179,7 +179,7 @@ describe('chromium: the page from a static server, folder mode on the origin-pri
     await t.waitState(page, 'ended');
     assert.equal(await page.evaluate(() => document.body.dataset.zip), 'disk');
     const twice = await t.save(b, page, 'twicelarge.zip', 30000);
-    assert.deepEqual(t.readZip(twice).map((e) => [e.name, e.data.length]), [['TWICE.BIN', 8], ['FILL.BIN', 4 << 20]]);
+    assert.deepEqual(t.readZip(twice).map((e) => [e.name, e.data.length]), [['TWICE.BIN', 8], ['FILL.BIN', 2 << 20]]);
     await page.close();
   });
 

@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
         // One name twice: the second gets the question.
         {"twice", make_pack("", "TESTER", {{"TWICE.TXT", "first\r\n"}, {"TWICE.TXT", "second\r\n"}})},
         // A file made again once the zip has outgrown the page's memory
-        // for it (8 MiB): the first one's bytes, in memory then, go.
+        // for it (4 MiB): the first one's bytes, in memory then, go.
         {"twicelarge", make_pack("", "TESTER",
-                                 {{"TWICE.BIN", big.substr(0, 6u << 20)},
-                                  {"FILL.BIN", big.substr(1, 4u << 20)},
+                                 {{"TWICE.BIN", big.substr(0, 3u << 20)},
+                                  {"FILL.BIN", big.substr(1, 2u << 20)},
                                   {"TWICE.BIN", "second\r\n"}})},
         // A long first entry, so that keys can be typed before the question.
         {"early", make_pack("", "TESTER", {{"BIG.BIN", big}, {"BIG.BIN", "again"}})},
