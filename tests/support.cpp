@@ -192,7 +192,7 @@ struct ChildSetup {
 }  // namespace
 
 // The child of run_tolvex and its variants.
-static RunResult run_child(const std::vector<std::string>& args, const ChildSetup& c) {
+static RunResult run_child_once(const std::vector<std::string>& args, const ChildSetup& c) {
     std::string io = scratch_dir();
     write_file(io + "/in", c.input);
     pid_t pid = fork();
@@ -232,6 +232,17 @@ static RunResult run_child(const std::vector<std::string>& args, const ChildSetu
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.out = read_file(io + "/out");
     r.err = read_file(io + "/err");
+    return r;
+}
+
+// Wine now and then fails to start a program, about once in a thousand
+// here: it ends with status 1 and nothing written. The program always says
+// its banner first, on standard output or standard error, so a run that
+// wrote nothing at all never began, and is begun again.
+static RunResult run_child(const std::vector<std::string>& args, const ChildSetup& c) {
+    RunResult r = run_child_once(args, c);
+    for (int again = 0; under_wine && again < 3 && r.status != 0 && r.out.empty() && r.err.empty(); again++)
+        r = run_child_once(args, c);
     return r;
 }
 
