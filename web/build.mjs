@@ -1,5 +1,5 @@
-// Makes the one self-contained page: the styles, xterm.js (as a text the
-// page loads apart), the worker's script (a text too) (the program with the folder's and
+// Makes the one self-contained page: the styles, xterm.js (deflated, as
+// base64 text the page loads apart), the worker's script (a text too) (the program with the folder's and
 // the zip's writers and its platform's side before it, cmake/web.cmake),
 // the program's module (its .wasm beside WORKER_JS), the sample pack (the
 // page's first, unseen run) and the page's script, all inlined.
@@ -7,6 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const [workerJs, modules, out] = process.argv.slice(2);
 if (!out) {
@@ -21,10 +22,10 @@ const read = (p) => fs.readFileSync(p, 'utf8');
 // before them.
 const pageParts = ['screen.js', 'transcript.js', 'workers.js', 'where.js', 'run.js', 'start.js'];
 
-// Inside a script element nothing may close it. The scripts kept as text
-// (the worker's, the screen's) can't be escaped without changing them, so
-// they must hold neither that nor the start of a comment, which changes how
-// the rest of the element is read.
+// Inside a script element nothing may close it. The worker's script, kept
+// as text, can't be escaped without changing it, so it must hold neither
+// that nor the start of a comment, which changes how the rest of the
+// element is read.
 const inScript = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
 const asText = (name, js) => {
   if (/<\/script|<!--/i.test(js)) {
@@ -37,7 +38,11 @@ const xterm = path.join(modules, '@xterm', 'xterm');
 const parts = {
   '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
   '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
-  '/*XTERM_JS*/': asText('xterm.js', read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, '')),
+  // The browser's parser reads half a megabyte of script text before the
+  // page can start its worker (30 ms in Firefox), and base64 a quarter of
+  // the bytes at a fraction of the cost.
+  '/*XTERM_JS_DEFLATED*/': zlib.deflateRawSync(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, ''),
+    { level: 9 }).toString('base64'),
   '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*WARM_PACK_BASE64*/': fs.readFileSync(path.join(here, '..', 'sample', 'sample.mox')).toString('base64'),

@@ -119,12 +119,15 @@ function loadScreen() {
     return;
   }
   screenScript = document.createElement('script');
-  screenScript.src = URL.createObjectURL(new Blob([pageText('screen-source')], { type: 'text/javascript' }));
-  screenScript.onload = () => {
-    screenLoaded = true;
-    screenMayOpen();
-  };
-  document.body.append(screenScript);
+  const deflated = new Blob([fromBase64(pageText('screen-source'))]);
+  new Response(deflated.stream().pipeThrough(new DecompressionStream('deflate-raw'))).blob().then((js) => {
+    screenScript.src = URL.createObjectURL(new Blob([js], { type: 'text/javascript' }));
+    screenScript.onload = () => {
+      screenLoaded = true;
+      screenMayOpen();
+    };
+    document.body.append(screenScript);
+  }, () => {}); // no screen: the transcript goes on alone
 }
 
 // Opening the screen takes the page's thread for tens of milliseconds
