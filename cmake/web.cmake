@@ -22,8 +22,12 @@ set(TOLVEX_WORKER_PARTS
   ${PROJECT_SOURCE_DIR}/web/zip.js ${PROJECT_SOURCE_DIR}/src/platform/web/pack.js
   ${PROJECT_SOURCE_DIR}/src/platform/web/worker.js)
 set_target_properties(tolvex PROPERTIES SUFFIX .js LINK_DEPENDS "${TOLVEX_WORKER_PARTS}")
+# No wait is ever reached through a call by pointer (the only function
+# whose address is taken and that may wait, the handler of an ending
+# signal, is never called here: no signal reaches a worker), so Asyncify
+# need not make every such call ready to wait: a module a fifth smaller.
 target_link_options(tolvex PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IGNORE_INDIRECT
   -sENVIRONMENT=worker -sINVOKE_RUN=0
   -sEXPORTED_RUNTIME_METHODS=callMain -sALLOW_MEMORY_GROWTH=1)
 # (each --pre-js whole: CMake would drop a repeated option)
