@@ -41,7 +41,7 @@ const parts = {
   // The browser's parser reads half a megabyte of script text before the
   // page can start its worker (30 ms in Firefox), and base64 a quarter of
   // the bytes at a fraction of the cost.
-  '/*XTERM_JS_DEFLATED*/': zlib.deflateRawSync(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, ''),
+  '/*XTERM_JS_DEFLATED*/': zlib.deflateSync(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, ''),
     { level: 9 }).toString('base64'),
   '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),

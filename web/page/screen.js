@@ -15,7 +15,8 @@ const $ = (id) => document.getElementById(id);
 // draws once it is.
 let term = null;
 let unseen = ''; // drawn before the screen was there
-let whenShown = [];
+let whenShown = []; // what waits for the screen to show everything drawn
+let noScreen = false; // a browser that can't inflate its script: the transcript alone
 
 function openScreen() {
   // 80 columns take about 48 times the font's size; on a phone the font
@@ -43,7 +44,7 @@ function openScreen() {
   term.onBell(bell);
   term.write(unseen);
   unseen = '';
-  for (const f of whenShown) f();
+  for (const f of whenShown) term.write('', f);
   whenShown = [];
   showScrolls();
 }
@@ -60,6 +61,10 @@ window.addEventListener('resize', () => {
 // While the question waits, its end (the cursor) and the buttons are in
 // view, however narrow the window.
 function questionInView() {
+  if (term === null) {
+    $('answer').scrollIntoView({ block: 'nearest' });
+    return;
+  }
   const box = $('screen-box');
   const screen = $('screen').querySelector('.xterm-screen');
   const cell = screen.getBoundingClientRect().width / term.cols;
@@ -71,13 +76,21 @@ function questionInView() {
 
 function draw(text) {
   if (term !== null) term.write(text);
-  else unseen += text;
+  else if (!noScreen) unseen += text;
 }
 
 // Once the screen shows everything drawn.
 function afterDrawn(f) {
   if (term !== null) term.write('', f);
-  else whenShown.push(() => term.write('', f));
+  else if (noScreen) f();
+  else whenShown.push(f);
+}
+
+function withoutScreen() {
+  noScreen = true;
+  unseen = '';
+  for (const f of whenShown) f();
+  whenShown = [];
 }
 
 function clearScreen() {
@@ -119,15 +132,22 @@ function loadScreen() {
     return;
   }
   screenScript = document.createElement('script');
-  const deflated = new Blob([fromBase64(pageText('screen-source'))]);
-  new Response(deflated.stream().pipeThrough(new DecompressionStream('deflate-raw'))).blob().then((js) => {
+  let inflated;
+  try {
+    const deflated = new Blob([fromBase64(pageText('screen-source'))]);
+    inflated = new Response(deflated.stream().pipeThrough(new DecompressionStream('deflate'))).blob();
+  } catch (e) {
+    withoutScreen();
+    return;
+  }
+  inflated.then((js) => {
     screenScript.src = URL.createObjectURL(new Blob([js], { type: 'text/javascript' }));
     screenScript.onload = () => {
       screenLoaded = true;
       screenMayOpen();
     };
     document.body.append(screenScript);
-  }, () => {}); // no screen: the transcript goes on alone
+  }, withoutScreen);
 }
 
 // Opening the screen takes the page's thread for tens of milliseconds

@@ -95,8 +95,10 @@ export async function ready(page) {
 }
 
 // The page, ready, with every address it asks for kept in requests.
-export async function open(b, url = fileUrl()) {
+// beforeLoad: run in the page before any of its own scripts.
+export async function open(b, url = fileUrl(), { beforeLoad = null } = {}) {
   const page = await b.browser.newPage();
+  if (beforeLoad !== null) await page.evaluateOnNewDocument(beforeLoad);
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
   const errors = [];

@@ -60,6 +60,18 @@ describe('chromium: the accessibility tree', () => {
     for (const line of [...lines.map((l) => l.replace(/^\[es\] /, '').replace(/ +/g, ' ')), '1 file extracted into the zip below.'])
       assert.equal(tree.filter(([, name]) => name === line).length, 1, line);
   });
+
+  it('asks, ends and keeps its transcript in a browser that cannot inflate the screen\'s script', async () => {
+    const { page, errors } = await t.open(b, t.fileUrl(), { beforeLoad: () => delete window.DecompressionStream });
+    await t.choose(page, t.fixture('twice.mox'));
+    await t.waitState(page, 'question');
+    await t.press(page, 'n');
+    await t.waitState(page, 'ended');
+    assert.equal(await t.statusText(page), '1 file extracted into the zip below. (0)');
+    assert.equal((await t.transcript(page)).at(-1), '■ Tolvex: 2 file(s) processed.');
+    assert.equal(await page.$('#screen .xterm'), null);
+    assert.deepEqual(errors, []);
+  });
 });
 
 // Empties the origin-private folder "out", puts the files in it, and has the
