@@ -1,7 +1,8 @@
 // ---- The run.
 let worker = null;
 let urls = [];
-let asking = false;
+let questionOpen = false; // the program waits for a key
+let asking = false; // and the page shows its question: keys are passed on
 let startedAt = 0;
 
 function setState(state) {
@@ -51,21 +52,36 @@ function link(name, blob, text) {
 // hidden at once, they would leave the focus to the page.
 let answeredByButton = false;
 
+// The keys, the buttons and the state come with the question on the
+// screen, once it is open and the page has moved the question into view:
+// shown before, the buttons would jump away from under the pointer as the
+// screen opened above them, and a key would answer a question not yet seen.
 function answerable(on) {
-  asking = on;
+  questionOpen = on;
+  asking = false;
   for (const b of $('answer').querySelectorAll('button')) b.removeAttribute('aria-disabled');
   if (on) {
     document.body.dataset.asked = String(Number(document.body.dataset.asked ?? 0) + 1);
-    $('answer').hidden = false;
-    if (answeredByButton) $('answer-s').focus();
+    screenMayOpen();
   } else {
     $('answer').hidden = true;
+    answeredByButton = false;
+    setState('running');
   }
+}
+
+function questionShown(w) {
+  if (!questionOpen || w !== worker) return;
+  asking = true;
+  $('answer').hidden = false;
+  if (answeredByButton) $('answer-s').focus();
   answeredByButton = false;
-  setState(on ? 'question' : 'running');
+  questionInView();
+  setState('question');
 }
 
 function answered() {
+  questionOpen = false;
   asking = false;
   answeredByButton = $('answer').contains(document.activeElement);
   if (answeredByButton) for (const b of $('answer').querySelectorAll('button')) b.setAttribute('aria-disabled', 'true');
@@ -234,7 +250,7 @@ function start(pack) {
         heard.asked = false;
         heard.question = lineAsShown(heard.partial);
         hearQuestion(heard.question);
-        afterDrawn(questionInView);
+        afterDrawn(() => questionShown(w));
       }
     } else if (m.type === 'question') {
       answerable(true);

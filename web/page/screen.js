@@ -153,12 +153,13 @@ function loadScreen() {
 // Opening the screen takes the page's thread for tens of milliseconds
 // (its fonts measured, its rows made), which the end of a run would wait
 // for: a run begun before the screen is open has it opened once the run
-// has gone on for a moment, or at the run's end, after its links.
+// has gone on for a moment, or at the run's end, after its links. A run
+// that asks waits for a person, and has it at once.
 const screenWaitsFor = 150; // ms of a run
 let screenLoaded = false;
 function screenMayOpen() {
   if (term !== null) return;
-  const wait = worker !== null ? startedAt + screenWaitsFor - performance.now() : 0;
+  const wait = worker !== null && !questionOpen ? startedAt + screenWaitsFor - performance.now() : 0;
   if (wait > 0) setTimeout(screenMayOpen, wait);
   else if (!screenLoaded) loadScreen();
   else openScreen();

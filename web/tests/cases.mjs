@@ -509,5 +509,29 @@ export function zipCases(kind) {
         await page.close();
       });
     }
+
+    // A button that moves as the screen opens above it takes a click meant
+    // for it somewhere else.
+    it('shows the answer buttons where they stay: the screen open and the question in view first', async () => {
+      const page = await b.browser.newPage();
+      await page.goto(t.fileUrl());
+      await t.ready(page);
+      await page.evaluate(() => {
+        new MutationObserver(() => {
+          if (document.body.dataset.state === 'question') window.shownAt = document.getElementById('answer-s').getBoundingClientRect().top;
+        }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+      });
+      await t.choose(page, t.fixture('twice.mox'));
+      await t.waitState(page, 'question');
+      await t.rows(page, (r) => r.some((x) => x.endsWith('(s/n)')));
+      await t.sleep(300);
+      const got = await page.evaluate(() => ({ shownAt: window.shownAt, now: document.getElementById('answer-s').getBoundingClientRect().top, h: innerHeight }));
+      // (a pixel is the screen's rows drawn after it has opened)
+      assert.ok(Math.abs(got.shownAt - got.now) <= 2, `shown at ${got.shownAt}, now at ${got.now}`);
+      assert.ok(got.now >= 0 && got.now < got.h, `the button at ${got.now}`);
+      await t.press(page, 'n');
+      await t.waitState(page, 'ended');
+      await page.close();
+    });
   });
 }
