@@ -6,7 +6,7 @@
 // which web/build.mjs joins into one in this order, sharing their top-level
 // names: screen.js, transcript.js, workers.js, where.js, run.js and
 // start.js, which starts the page.
-/* global Terminal, pageText */
+/* global Terminal, pageText, fromBase64 */
 
 const $ = (id) => document.getElementById(id);
 
