@@ -178,10 +178,16 @@ const zipWriter = (() => {
 
   // The bytes of the small files among the first the page lists, kept
   // for their links: an address of the bytes themselves costs far less
-  // than a slice of the zip and its address.
+  // than a slice of the zip and its address. Each such file, once closed,
+  // goes to the page in a batch of them (takeKept) while the run goes on,
+  // so that the page makes their links meanwhile and not after the end:
+  // at the end they took it as long as the program's work on a floppy.
   const keptMost = 64 << 10; // a file
   const keptAll = 4 << 20; // all of them
   let keptNow = 0;
+  let keptCount = 0; // the files given over so far, in their order
+  let batch = []; // {name, size, parts}, closed and not given over yet
+  let batchBytes = 0;
 
   function unkeep(e) {
     if (e.kept === null) return;
@@ -327,7 +333,7 @@ const zipWriter = (() => {
     const there = byName.get(key);
     if (there && !replace) return outputCreate.inTheWay;
     const shown = there ? there.name : name;
-    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null };
+    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null, keptAt: -1 };
     if (there) {
       unkeep(there);
       // A replaced file keeps its place; its bytes go.
@@ -376,6 +382,12 @@ const zipWriter = (() => {
     const e = current;
     current = null;
     e.end = zipAt;
+    if (e.kept !== null) {
+      batch.push({ name: e.name, size: e.size, parts: e.kept });
+      batchBytes += e.size;
+      e.keptAt = keptCount++;
+      e.kept = null;
+    }
     if (e.size >= 0xffffffff) edits.push([e.offset, e.dataAt, zipLocalHeader(e, when)]);
     else patch(e.offset + 14, zipSizes(e));
     unpin();
@@ -481,27 +493,38 @@ const zipWriter = (() => {
     return new Blob(parts, { type: 'application/zip' });
   }
 
-  // How many files the zip holds, and the first of them, at most `most`,
-  // each with where its data is in the zip (after finish), and for a small
-  // one where its bytes are in `kept`, one buffer for them all (-1 where
-  // they were not kept), which the page turns into addresses: given over
-  // as a buffer, not as text, they cost the page's thread nothing to take.
-  function files(most) {
+  // The kept files closed since the last call, once they come to `least`
+  // bytes or more: {files: [{name, size}], bytes: one buffer for them all,
+  // in that order}, or null. Given over as a buffer, not as text, they
+  // cost the page's thread nothing to take.
+  function takeKept(least) {
+    if (batch.length === 0 || batchBytes < least) return null;
+    const bytes = new Uint8Array(batchBytes);
     const list = [];
-    let n = 0;
-    for (let i = 0; i < entries.length && i < most; i++) for (const b of entries[i].kept ?? []) n += b.length;
-    const kept = new Uint8Array(n);
     let at = 0;
-    for (let i = 0; i < entries.length && i < most; i++) {
-      const e = entries[i];
-      list.push({ name: e.name, size: e.size, at: e.dataAt, keptAt: e.kept !== null ? at : -1 });
-      if (e.kept === null) continue;
-      for (const b of e.kept) {
-        kept.set(b, at);
+    for (const f of batch) {
+      list.push({ name: f.name, size: f.size });
+      for (const b of f.parts) {
+        bytes.set(b, at);
         at += b.length;
       }
     }
-    return { count: entries.length, list, kept };
+    batch = [];
+    batchBytes = 0;
+    return { files: list, bytes };
+  }
+
+  // How many files the zip holds, and the first of them, at most `most`,
+  // each with where its data is in the zip (after finish), and for a small
+  // one its place among the kept files given over (-1 where it was not
+  // kept, or was made again after).
+  function files(most) {
+    const list = [];
+    for (let i = 0; i < entries.length && i < most; i++) {
+      const e = entries[i];
+      list.push({ name: e.name, size: e.size, at: e.dataAt, keptAt: e.keptAt });
+    }
+    return { count: entries.length, list };
   }
 
   // Whether the zip is in the staged file (after finish).
@@ -512,5 +535,5 @@ const zipWriter = (() => {
     unused = null;
   }
 
-  return { stageAhead, begin, unstage, exists, create, write, close, finish, letGo, files, isOnDisk };
+  return { stageAhead, begin, unstage, exists, create, write, close, finish, letGo, takeKept, files, isOnDisk };
 })();

@@ -45,6 +45,20 @@ function link(name, blob, text) {
   return a;
 }
 
+// The item of a small file whose bytes came while the run went on, made
+// then and shown at the end: its address, the costliest part of a link,
+// made while the page's thread had nothing else to do.
+let keptItems = [];
+function keptItem(f, bytes) {
+  const a = document.createElement('a');
+  a.download = f.name;
+  a.textContent = f.name;
+  a.href = dataAddress(bytes);
+  const li = document.createElement('li');
+  li.append(a, ` (${sizeText(f.size)})`);
+  keptItems.push(li);
+}
+
 // The questions of a run are counted in data-asked, the state in
 // data-state: idle (before the first run), running, question, ended.
 // Answered with a button, the buttons stay, unable, until the next
@@ -146,18 +160,22 @@ async function finished(m, name, dest, w) {
   if (folder === null && m.zip !== null)
     link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
   // The files made, the first few hundred, each with its own download
-  // where it is in a zip: a small one's bytes in its address, kept by the
-  // worker; a larger one's a slice of the zip, made a few dozen at a
+  // where it is in a zip: a small one's bytes in its address, made as
+  // they came; a larger one's a slice of the zip, made a few dozen at a
   // time so that the page stays responsive (each slice and its address
   // cost Chromium most of a millisecond).
   const anchors = [];
   for (const f of m.list) {
+    if (folder === null && f.keptAt >= 0) {
+      $('links').append(keptItems[f.keptAt]);
+      continue;
+    }
     const a = link(f.name, null, f.name);
     a.after(` (${sizeText(f.size)})`);
     if (folder !== null) a.replaceWith(f.name);
-    else if (f.keptAt >= 0) a.href = dataAddress(m.kept.subarray(f.keptAt, f.keptAt + f.size));
     else anchors.push([a, f]);
   }
+  keptItems = [];
   if (m.count > m.list.length)
     item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
   const log = link(`${name}.log`, m.log instanceof Blob ? m.log : null, `${name}.log`);
@@ -226,6 +244,7 @@ function start(pack) {
   for (const u of urls) URL.revokeObjectURL(u);
   urls = [];
   $('links').textContent = '';
+  keptItems = [];
   $('status').textContent = '';
   $('exit').textContent = '';
   delete document.body.dataset.status;
@@ -257,6 +276,12 @@ function start(pack) {
       heard.asked = true;
     } else if (m.type === 'answered') {
       answered();
+    } else if (m.type === 'kept') {
+      let at = 0;
+      for (const f of m.files) {
+        keptItem(f, m.bytes.subarray(at, at + f.size));
+        at += f.size;
+      }
     } else if (m.type === 'end') {
       // Where the zip was built: on the page's own disk, or in memory.
       if (folder === null && m.zip !== null) document.body.dataset.zip = m.onDisk ? 'disk' : 'memory';

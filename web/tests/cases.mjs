@@ -231,6 +231,10 @@ export function zipCases(kind) {
         assert.equal(await ended(page), '1 file extracted into the zip below. (0)');
         const entries = await savedZip(b, page, 'twice.zip');
         assert.deepEqual(entries.map((e) => e.data.toString()), [kept], button);
+        // The file's own link, whose bytes came to the page as the run went:
+        // the file kept, never the one made first and replaced.
+        assert.deepEqual(await t.linkNames(page), ['twice.zip', 'TWICE.TXT', 'twice.log'], button);
+        assert.equal((await t.save(b, page, 'TWICE.TXT')).toString(), kept, button);
       }
     });
 

@@ -7,8 +7,9 @@
 // program's records are set up, and posts {type: 'run', pack: File, dest,
 // folder: FileSystemDirectoryHandle or null, stage: a file name for the
 // zip in the page's own file system}; the worker posts back what the
-// screen shows, the question's start and end, and at the end the status,
-// the zip, the first files made and the log.
+// screen shows, the question's start and end, the bytes of the small
+// files the page lists as they are made, and at the end the status, the
+// zip, the first files made and the log.
 /* global Module, HEAPU8, packReader, folderWriter, zipWriter, outputListed */
 
 const tolvexWorker = (() => {
@@ -104,10 +105,20 @@ const tolvexWorker = (() => {
     }
   }
 
+  // ---- The small files' bytes for their links, in batches of a few
+  // hundred KiB as the run goes (a message for each file would cost the
+  // run more than the page saves), the rest before the zip's end is made.
+  const keptBatch = 256 << 10;
+  function sendKept(least) {
+    const k = zipWriter.takeKept(least);
+    if (k !== null) postMessage({ type: 'kept', files: k.files, bytes: k.bytes }, [k.bytes.buffer]);
+  }
+
   // ---- The run's start and end.
 
   async function end(status) {
     send();
+    if (!intoFolder) sendKept(0);
     let zip = null;
     let made;
     try {
@@ -118,10 +129,9 @@ const tolvexWorker = (() => {
       return;
     }
     // A log of one piece goes as its bytes, for the page to link to them.
-    const kept = made.kept ?? new Uint8Array(0);
     const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
-    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, kept, log },
-      log instanceof Blob ? [kept.buffer] : [kept.buffer, log.buffer]);
+    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, log },
+      log instanceof Blob ? [] : [log.buffer]);
     zipWriter.letGo();
   }
 
@@ -215,7 +225,11 @@ const tolvexWorker = (() => {
       return zipWriter.create(textOf(utf8), utf8, replace);
     },
     zipWrite: (p, n, crc) => zipWriter.write(HEAPU8.subarray(p, p + n), crc),
-    zipClose: () => zipWriter.close(),
+    zipClose: () => {
+      const closed = zipWriter.close();
+      sendKept(keptBatch);
+      return closed;
+    },
     draw, log, keysBegin, keysEnd, nextKey, end,
   };
 })();
