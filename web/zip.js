@@ -184,15 +184,32 @@ const zipWriter = (() => {
   // at the end they took it as long as the program's work on a floppy.
   const keptMost = 64 << 10; // a file
   const keptAll = 4 << 20; // all of them
+  const keptBatch = 256 << 10; // a batch, once its files are closed
   let keptNow = 0;
-  let keptCount = 0; // the files given over so far, in their order
-  let batch = []; // {name, size, parts}, closed and not given over yet
-  let batchBytes = 0;
+  let keptCount = 0; // the files put in a batch so far, in their order
+  // The batch being filled: one buffer, the bytes of its closed files
+  // (batchFiles) and after them those of the open one, copied there
+  // straight from the program's memory; and the batches full.
+  let batchBytes = new Uint8Array(keptBatch + keptMost);
+  let batchFiles = []; // {name, size}
+  let batchLength = 0; // the closed files' bytes
+  let keptLength = 0; // and the open one's
+  const batchesFull = [];
 
+  // The open file's bytes are not kept after all.
   function unkeep(e) {
-    if (e.kept === null) return;
-    for (const b of e.kept) keptNow -= b.length;
-    e.kept = null;
+    if (!e.kept) return;
+    keptNow -= keptLength - batchLength;
+    keptLength = batchLength;
+    e.kept = false;
+  }
+
+  function sealBatch() {
+    batchesFull.push({ files: batchFiles, bytes: batchBytes.subarray(0, batchLength) });
+    batchBytes = new Uint8Array(keptBatch + keptMost);
+    batchFiles = [];
+    batchLength = 0;
+    keptLength = 0;
   }
 
   const chunkSize = 8 << 20;
@@ -333,7 +350,7 @@ const zipWriter = (() => {
     const there = byName.get(key);
     if (there && !replace) return outputCreate.inTheWay;
     const shown = there ? there.name : name;
-    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: null, keptAt: -1 };
+    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: false, keptAt: -1 };
     if (there) {
       unkeep(there);
       // A replaced file keeps its place; its bytes go.
@@ -344,7 +361,7 @@ const zipWriter = (() => {
       e.index = entries.length;
       entries.push(e);
     }
-    if (e.index < outputListed) e.kept = [];
+    e.kept = e.index < outputListed;
     byName.set(key, e);
     pinned = Math.floor(zipAt / chunkSize);
     try {
@@ -367,9 +384,10 @@ const zipWriter = (() => {
     }
     current.crc = crc;
     current.size += bytes.length;
-    if (current.kept !== null) {
+    if (current.kept) {
       if (current.size <= keptMost && keptNow + bytes.length <= keptAll) {
-        current.kept.push(bytes.slice());
+        batchBytes.set(bytes, keptLength);
+        keptLength += bytes.length;
         keptNow += bytes.length;
       } else {
         unkeep(current);
@@ -382,11 +400,12 @@ const zipWriter = (() => {
     const e = current;
     current = null;
     e.end = zipAt;
-    if (e.kept !== null) {
-      batch.push({ name: e.name, size: e.size, parts: e.kept });
-      batchBytes += e.size;
+    if (e.kept) {
+      batchFiles.push({ name: e.name, size: e.size });
+      batchLength = keptLength;
       e.keptAt = keptCount++;
-      e.kept = null;
+      e.kept = false;
+      if (batchLength >= keptBatch) sealBatch();
     }
     if (e.size >= 0xffffffff) edits.push([e.offset, e.dataAt, zipLocalHeader(e, when)]);
     else patch(e.offset + 14, zipSizes(e));
@@ -493,25 +512,13 @@ const zipWriter = (() => {
     return new Blob(parts, { type: 'application/zip' });
   }
 
-  // The kept files closed since the last call, once they come to `least`
-  // bytes or more: {files: [{name, size}], bytes: one buffer for them all,
-  // in that order}, or null. Given over as a buffer, not as text, they
-  // cost the page's thread nothing to take.
-  function takeKept(least) {
-    if (batch.length === 0 || batchBytes < least) return null;
-    const bytes = new Uint8Array(batchBytes);
-    const list = [];
-    let at = 0;
-    for (const f of batch) {
-      list.push({ name: f.name, size: f.size });
-      for (const b of f.parts) {
-        bytes.set(b, at);
-        at += b.length;
-      }
-    }
-    batch = [];
-    batchBytes = 0;
-    return { files: list, bytes };
+  // The batches of kept files full since the last call, and with `all`
+  // the one being filled too: [{files: [{name, size}], bytes: one buffer
+  // for them all, in that order}]. Given over as buffers, not as text,
+  // they cost the page's thread nothing to take.
+  function takeKept(all) {
+    if (all && batchFiles.length > 0) sealBatch();
+    return batchesFull.splice(0);
   }
 
   // How many files the zip holds, and the first of them, at most `most`,

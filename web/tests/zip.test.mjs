@@ -11,8 +11,10 @@ import zlib from 'node:zlib';
 
 import { readZip, scratch } from './browser.mjs';
 
+vm.runInThisContext(fs.readFileSync(new URL('../output.js', import.meta.url), 'utf8'));
 vm.runInThisContext(fs.readFileSync(new URL('../zip.js', import.meta.url), 'utf8'));
 const { zipDirectory, zipDosTime, zipLocalHeader } = globalThis;
+const zipWriter = vm.runInThisContext('zipWriter'); // (a const: no property of the global object)
 
 const zip64End = Buffer.from([0x50, 0x4b, 0x06, 0x06]);
 
@@ -57,4 +59,25 @@ it('writes the ZIP64 end records when the entries are more than 65,534', async (
   const names = spawnSync('unzip', ['-Z1', where], { encoding: 'utf8', maxBuffer: 1 << 24 }).stdout.trim().split('\n');
   assert.equal(names.length, n);
   assert.equal(names.at(-1), `F${n - 1}.TXT`);
+});
+
+it('hands the small files listed over in batches as they close, and never one grown past its limit', async () => {
+  await zipWriter.begin(null);
+  // name, the sizes of its writes; each file's bytes all one value.
+  const files = [['A', [1000]], ['B', [40 << 10, 40 << 10]], ...[1, 2, 3, 4, 5].map((i) => [`C${i}`, [60 << 10]]), ['D', [10]]];
+  const batches = [];
+  for (const [i, [name, writes]] of files.entries()) {
+    assert.equal(zipWriter.create(name, Buffer.from(name), false), 0);
+    for (const n of writes) assert.equal(zipWriter.write(new Uint8Array(n).fill(i + 1), 0), n);
+    zipWriter.close();
+    batches.push(zipWriter.takeKept(false).map((k) => [k.files.map((f) => f.name), k.bytes.length, [...new Set(k.bytes)]]));
+  }
+  // A and the Cs pass 256 KiB at C5: one batch then; B (80 KiB) is not
+  // kept, nor its first 40 KiB.
+  const cs = [['A', 'C1', 'C2', 'C3', 'C4', 'C5'], 1000 + 5 * (60 << 10), [1, 3, 4, 5, 6, 7]];
+  assert.deepEqual(batches, [[], [], [], [], [], [], [cs], []]);
+  const last = zipWriter.takeKept(true);
+  assert.deepEqual(last.map((k) => [k.files, [...new Set(k.bytes)]]), [[[{ name: 'D', size: 10 }], [8]]]);
+  assert.deepEqual(zipWriter.files(10).list.map((f) => [f.name, f.keptAt]),
+    [['A', 0], ['B', -1], ['C1', 1], ['C2', 2], ['C3', 3], ['C4', 4], ['C5', 5], ['D', 6]]);
 });

@@ -108,17 +108,15 @@ const tolvexWorker = (() => {
   // ---- The small files' bytes for their links, in batches of a few
   // hundred KiB as the run goes (a message for each file would cost the
   // run more than the page saves), the rest before the zip's end is made.
-  const keptBatch = 256 << 10;
-  function sendKept(least) {
-    const k = zipWriter.takeKept(least);
-    if (k !== null) postMessage({ type: 'kept', files: k.files, bytes: k.bytes }, [k.bytes.buffer]);
+  function sendKept(all) {
+    for (const k of zipWriter.takeKept(all)) postMessage({ type: 'kept', files: k.files, bytes: k.bytes }, [k.bytes.buffer]);
   }
 
   // ---- The run's start and end.
 
   async function end(status) {
     send();
-    if (!intoFolder) sendKept(0);
+    if (!intoFolder) sendKept(true);
     let zip = null;
     let made;
     try {
@@ -227,7 +225,7 @@ const tolvexWorker = (() => {
     zipWrite: (p, n, crc) => zipWriter.write(HEAPU8.subarray(p, p + n), crc),
     zipClose: () => {
       const closed = zipWriter.close();
-      sendKept(keptBatch);
+      sendKept(false);
       return closed;
     },
     draw, log, keysBegin, keysEnd, nextKey, end,
