@@ -518,8 +518,9 @@ const zipWriter = (() => {
   // they cost the page's thread nothing to take.
   function takeKept(all) {
     if (all && batchFiles.length > 0) sealBatch();
-    return batchesFull.splice(0);
+    return batchesFull.length === 0 ? noBatches : batchesFull.splice(0);
   }
+  const noBatches = Object.freeze([]); // (asked after each file: none made anew)
 
   // How many files the zip holds, and the first of them, at most `most`,
   // each with where its data is in the zip (after finish), and for a small
