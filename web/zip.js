@@ -12,36 +12,26 @@ function zipDosTime(d) {
   };
 }
 
-// A little-endian field of 2, 4 or 8 bytes, or a byte string, into out
-// at a place; the place after it. The bytes are set one by one: a
-// DataView and BigInt for each field cost more than the rest of a small
-// file's way into the zip.
-function zipField(out, at, size, value) {
-  if (value instanceof Uint8Array) {
-    out.set(value, at);
-    return at + value.length;
-  }
-  // Sizes and offsets are below 2^53: the high half of 8 bytes by division.
-  let low = value % 0x100000000;
-  let high = size === 8 ? Math.floor(value / 0x100000000) : 0;
-  for (let k = 0; k < size; k++) {
-    out[at + k] = k < 4 ? low & 0xff : high & 0xff;
-    if (k < 4) low >>>= 8;
-    else high >>>= 8;
-  }
-  return at + size;
+// Little-endian fields of 2, 4 and 8 bytes, set byte by byte into out
+// at a place, each record's fields at their fixed places: a field writer
+// for any size, called for each field, took 10,000 small files' central
+// directory three times as long. Sizes and offsets are below 2^53: the
+// high half of 8 bytes by division.
+function zipPut16(out, at, v) {
+  out[at] = v & 0xff;
+  out[at + 1] = (v >>> 8) & 0xff;
 }
 
-// Fields [size, value] one after another, for the records made once a
-// zip. Those of every file are put with zipField straight: a list for
-// each costs 10,000 small files more than their CRC-32.
-function zipFields(list) {
-  let n = 0;
-  for (let i = 0; i < list.length; i++) n += list[i][0];
-  const out = new Uint8Array(n);
-  let at = 0;
-  for (let i = 0; i < list.length; i++) at = zipField(out, at, list[i][0], list[i][1]);
-  return out;
+function zipPut32(out, at, v) {
+  out[at] = v & 0xff;
+  out[at + 1] = (v >>> 8) & 0xff;
+  out[at + 2] = (v >>> 16) & 0xff;
+  out[at + 3] = (v >>> 24) & 0xff;
+}
+
+function zipPut64(out, at, v) {
+  zipPut32(out, at, v % 0x100000000);
+  zipPut32(out, at + 4, Math.floor(v / 0x100000000));
 }
 
 const zipMax32 = 0xffffffff;
@@ -52,33 +42,33 @@ const zipMax32 = 0xffffffff;
 // needs a wider one, with the ZIP64 field.
 function zipLocalHeader(e, when) {
   const big = e.size >= zipMax32;
-  const out = new Uint8Array(30 + e.utf8.length + (big ? 20 : 0));
-  let at = zipField(out, 0, 4, 0x04034b50);
-  at = zipField(out, at, 2, big ? 45 : 20);
-  at = zipField(out, at, 2, 0x0800);
-  at = zipField(out, at, 2, 0);
-  at = zipField(out, at, 2, when.time);
-  at = zipField(out, at, 2, when.date);
-  at = zipSizesAt(out, at, e);
-  at = zipField(out, at, 2, e.utf8.length);
-  at = zipField(out, at, 2, big ? 20 : 0);
-  at = zipField(out, at, e.utf8.length, e.utf8);
+  const n = e.utf8.length;
+  const out = new Uint8Array(30 + n + (big ? 20 : 0));
+  zipPut32(out, 0, 0x04034b50);
+  zipPut16(out, 4, big ? 45 : 20);
+  zipPut16(out, 6, 0x0800);
+  zipPut16(out, 10, when.time);
+  zipPut16(out, 12, when.date);
+  zipSizesAt(out, 14, e);
+  zipPut16(out, 26, n);
+  zipPut16(out, 28, big ? 20 : 0);
+  out.set(e.utf8, 30);
   if (big) {
-    at = zipField(out, at, 2, 1);
-    at = zipField(out, at, 2, 16);
-    at = zipField(out, at, 8, e.size);
-    zipField(out, at, 8, e.size);
+    zipPut16(out, 30 + n, 1);
+    zipPut16(out, 32 + n, 16);
+    zipPut64(out, 34 + n, e.size);
+    zipPut64(out, 42 + n, e.size);
   }
   return out;
 }
 
 // The CRC-32 and the two sizes of a local header (at its byte 14), into
-// out at a place; the place after them.
+// out at a place.
 function zipSizesAt(out, at, e) {
   const big = e.size >= zipMax32;
-  at = zipField(out, at, 4, e.crc);
-  at = zipField(out, at, 4, big ? zipMax32 : e.size);
-  return zipField(out, at, 4, big ? zipMax32 : e.size);
+  zipPut32(out, at, e.crc);
+  zipPut32(out, at + 4, big ? zipMax32 : e.size);
+  zipPut32(out, at + 8, big ? zipMax32 : e.size);
 }
 
 function zipSizes(e) {
@@ -93,65 +83,70 @@ function zipSizes(e) {
 function zipDirectory(entries, dirStart, when) {
   // The ZIP64 field holds just the values too large for their own place:
   // both sizes, then the offset.
-  const wideOf = (e) => (e.size >= zipMax32 ? 16 : 0) + (e.offset >= zipMax32 ? 8 : 0);
   let dirSize = 0;
-  for (const e of entries) {
-    const wide = wideOf(e);
+  for (let i = 0; i < entries.length; i++) {
+    const e = entries[i];
+    const wide = (e.size >= zipMax32 ? 16 : 0) + (e.offset >= zipMax32 ? 8 : 0);
     dirSize += 46 + e.utf8.length + (wide > 0 ? 4 + wide : 0);
   }
-  const files = new Uint8Array(dirSize);
+  const count = entries.length;
+  const zip64 = count >= 0xffff || dirStart >= zipMax32 || dirSize >= zipMax32;
+  const out = new Uint8Array(dirSize + (zip64 ? 56 + 20 : 0) + 22);
   let at = 0;
-  for (const e of entries) {
+  for (let i = 0; i < entries.length; i++) {
+    const e = entries[i];
     const big = e.size >= zipMax32;
     const far = e.offset >= zipMax32;
-    const wide = wideOf(e);
-    at = zipField(files, at, 4, 0x02014b50);
-    at = zipField(files, at, 2, 0x0300 | 45);
-    at = zipField(files, at, 2, big || far ? 45 : 20);
-    at = zipField(files, at, 2, 0x0800);
-    at = zipField(files, at, 2, 0);
-    at = zipField(files, at, 2, when.time);
-    at = zipField(files, at, 2, when.date);
-    at = zipSizesAt(files, at, e);
-    at = zipField(files, at, 2, e.utf8.length);
-    at = zipField(files, at, 2, wide > 0 ? 4 + wide : 0);
-    at = zipField(files, at, 2, 0);
-    at = zipField(files, at, 2, 0);
-    at = zipField(files, at, 2, 0);
-    at = zipField(files, at, 4, 0o100644 * 0x10000);
-    at = zipField(files, at, 4, far ? zipMax32 : e.offset);
-    at = zipField(files, at, e.utf8.length, e.utf8);
+    const wide = (big ? 16 : 0) + (far ? 8 : 0);
+    const n = e.utf8.length;
+    zipPut32(out, at, 0x02014b50);
+    zipPut16(out, at + 4, 0x0300 | 45);
+    zipPut16(out, at + 6, big || far ? 45 : 20);
+    zipPut16(out, at + 8, 0x0800);
+    zipPut16(out, at + 12, when.time);
+    zipPut16(out, at + 14, when.date);
+    zipSizesAt(out, at + 16, e);
+    zipPut16(out, at + 28, n);
+    zipPut16(out, at + 30, wide > 0 ? 4 + wide : 0);
+    zipPut32(out, at + 38, 0o100644 * 0x10000);
+    zipPut32(out, at + 42, far ? zipMax32 : e.offset);
+    out.set(e.utf8, at + 46);
+    at += 46 + n;
     if (wide > 0) {
-      at = zipField(files, at, 2, 1);
-      at = zipField(files, at, 2, wide);
+      zipPut16(out, at, 1);
+      zipPut16(out, at + 2, wide);
+      at += 4;
       if (big) {
-        at = zipField(files, at, 8, e.size);
-        at = zipField(files, at, 8, e.size);
+        zipPut64(out, at, e.size);
+        zipPut64(out, at + 8, e.size);
+        at += 16;
       }
-      if (far) at = zipField(files, at, 8, e.offset);
+      if (far) {
+        zipPut64(out, at, e.offset);
+        at += 8;
+      }
     }
   }
-  const central = [files];
-  const count = entries.length;
-  if (count >= 0xffff || dirStart >= zipMax32 || dirSize >= zipMax32) {
-    central.push(zipFields([
-      [4, 0x06064b50], [8, 44], [2, 0x0300 | 45], [2, 45], [4, 0], [4, 0],
-      [8, count], [8, count], [8, dirSize], [8, dirStart],
-    ]));
-    central.push(zipFields([[4, 0x07064b50], [4, 0], [8, dirStart + dirSize], [4, 1]]));
+  if (zip64) {
+    zipPut32(out, at, 0x06064b50);
+    zipPut64(out, at + 4, 44);
+    zipPut16(out, at + 12, 0x0300 | 45);
+    zipPut16(out, at + 14, 45);
+    zipPut64(out, at + 24, count);
+    zipPut64(out, at + 32, count);
+    zipPut64(out, at + 40, dirSize);
+    zipPut64(out, at + 48, dirStart);
+    at += 56;
+    zipPut32(out, at, 0x07064b50);
+    zipPut64(out, at + 8, dirStart + dirSize);
+    zipPut32(out, at + 16, 1);
+    at += 20;
   }
-  central.push(zipFields([
-    [4, 0x06054b50], [2, 0], [2, 0], [2, Math.min(count, 0xffff)], [2, Math.min(count, 0xffff)],
-    [4, Math.min(dirSize, zipMax32)], [4, Math.min(dirStart, zipMax32)], [2, 0],
-  ]));
-  let n = 0;
-  for (const c of central) n += c.length;
-  const out = new Uint8Array(n);
-  at = 0;
-  for (const c of central) {
-    out.set(c, at);
-    at += c.length;
-  }
+  zipPut32(out, at, 0x06054b50);
+  zipPut16(out, at + 8, Math.min(count, 0xffff));
+  zipPut16(out, at + 10, Math.min(count, 0xffff));
+  zipPut32(out, at + 12, Math.min(dirSize, zipMax32));
+  zipPut32(out, at + 16, Math.min(dirStart, zipMax32));
   return out;
 }
 
