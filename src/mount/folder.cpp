@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fuse.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,16 +236,31 @@ int serve_folder(const std::string& dir, const std::string& pack_path, bool fore
     fuse_opt_free_args(&args);  // what the library made of them
     if (fs == nullptr)
         return 1;
+    // The ending signals wait from before the mount until the loop's
+    // handlers are set: one that came between them ended the program at
+    // once, the folder left mounted with nobody serving it. Held back, it
+    // ends the loop as soon as it starts, and the folder is unmounted.
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&ending, sig);
+    if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) {
+        fuse_destroy(fs);
+        return 1;
+    }
     int status = 1;
     if (fuse_mount(fs, dir.c_str()) == 0) {
         struct fuse_session* se = fuse_get_session(fs);
         if (fuse_daemonize(foreground ? 1 : 0) == 0 && fuse_set_signal_handlers(se) == 0) {
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             // A signal that ended the loop is an unmount like any other.
             status = fuse_loop_mt(fs, 0) < 0 ? 1 : 0;
             fuse_remove_signal_handlers(se);
         }
         fuse_unmount(fs);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     fuse_destroy(fs);
     return status;
 }
