@@ -35,6 +35,7 @@ function openScreen() {
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
   term.open($('screen'));
+  scrollAreaOncePerFrame(term);
   // The screen takes no input of its own (the question's keys are heard
   // wherever the focus is), so its input box is no stop for Tab and no text
   // box for a screen reader.
@@ -47,6 +48,29 @@ function openScreen() {
   for (const f of whenShown) term.write('', f);
   whenShown = [];
   showScrolls();
+}
+
+// Until its 1,000 lines of scrollback are full, xterm.js 6.0 sets its
+// scroll area's size and position, and its scroll bar's, at every line fed:
+// a floppy's 240 lines took Firefox 30 ms more than the rest of the run.
+// The area is set once a frame instead, with the last line's position
+// (xterm.js's own way for a resize); a later xterm.js without this
+// viewport is left as it is.
+function scrollAreaOncePerFrame(t) {
+  const viewport = t._core?._viewport;
+  if (typeof viewport?._sync !== 'function') return;
+  const sync = viewport._sync;
+  let queued = false;
+  let last = [];
+  viewport._sync = (...args) => {
+    last = args;
+    if (queued) return;
+    queued = true;
+    requestAnimationFrame(() => {
+      queued = false;
+      sync.apply(viewport, last);
+    });
+  };
 }
 
 // Where the screen is wider than its box, the page says that it scrolls.

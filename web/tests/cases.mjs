@@ -295,6 +295,34 @@ export function zipCases(kind) {
       assert.ok(shown.includes(unpacked('blocks/BLOCKS.BIN', 80001)), shown.join('\n'));
     });
 
+    // The screen's scroll area follows its lines a frame later, not at each
+    // line: it must still reach the first line and end at the last.
+    it('scrolls back over every line of a run longer than the screen, its scroll bar at the end', async () => {
+      const page = p.page;
+      const dir = t.scratch();
+      const pack = path.join(dir, 'sixty.mox');
+      fs.mkdirSync(path.join(dir, 'plain'));
+      const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '60', '10']);
+      assert.equal(made.status, 0, String(made.stderr));
+      await page.waitForFunction(() => typeof term !== 'undefined' && term !== null);
+      assert.equal(await runToEnd(page, pack), '60 files extracted into the zip below. (0)');
+      const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 60 file(s) processed.'));
+      assert.ok(shown.includes(unpacked('sixty/F00059.BIN', 10)), shown.join('\n'));
+      // Its scroll bar's slider, a frame later, ends where the bar does.
+      await t.sleep(100);
+      const bar = await page.evaluate(() => {
+        const slider = document.querySelector('#screen .scrollbar.vertical .slider');
+        return { bottom: slider.offsetTop + slider.offsetHeight, height: slider.parentElement.clientHeight, slider: slider.offsetHeight };
+      });
+      assert.ok(Math.abs(bar.bottom - bar.height) <= 1 && bar.slider < bar.height / 2, JSON.stringify(bar));
+      await page.evaluate(() => term.scrollToTop());
+      const top = await t.rows(page, (r) => r[0].startsWith(' Tolvex, DOS version'));
+      assert.equal(top[0], sampleRows('')[0]);
+      await page.evaluate(() => term.scrollToBottom());
+      assert.deepEqual(await t.rows(page, (r) => r.includes('■ Tolvex: 60 file(s) processed.')), shown);
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
+
     it('shows "not a pack" for a file that is not one', async () => {
       const page = p.page;
       assert.equal(await runToEnd(page, t.fixture('notapack.mox')), 'This file is not a pack: nothing was extracted. (6)');
