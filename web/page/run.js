@@ -181,6 +181,10 @@ async function finished(m, name, dest, w) {
   const log = link(`${name}.log`, m.log instanceof Blob ? m.log : null, `${name}.log`);
   if (!(m.log instanceof Blob)) log.href = dataAddress(m.log);
   log.after(' (what the program wrote to standard output)');
+  // The screen's last lines, drawn once the links are there.
+  const text = m.screen.replace(noControls, '');
+  draw(text);
+  hearText(text);
   // Whatever is left of the transcript, the last line even unended.
   if (heard.partial.trim() !== '') hearText('\n');
   sayHeard();
