@@ -16,7 +16,10 @@
 // Options: --also NAME=PAGE times another build of the page beside this one
 // (say, the one before a change), in the same rounds; --only W1,W2 keeps
 // the workloads so named (sample, floppy, 64, 256, many); --browser KIND
-// keeps one browser (chromium or firefox).
+// keeps one browser (chromium or firefox); --settled yes gives the page
+// its pack once its screen is open, as a person who takes a moment to
+// choose one finds it (by default at once, as a pack shared to the app or
+// opened with it comes), the run's drawing then counted in its time.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -28,17 +31,19 @@ import { browserProcesses, largestGrowth, resetPeaks } from '../web/tests/memory
 
 const [page, tolvex, genpack, scratchDir, sizeMib, runsArg, ...options] = process.argv.slice(2);
 if (!runsArg) {
-  console.error('usage: node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS [--also NAME=PAGE] [--only W,...] [--browser KIND]');
+  console.error('usage: node bench/browser.mjs PAGE TOLVEX GENPACK SCRATCH_DIR SIZE_MIB RUNS [--also NAME=PAGE] [--only W,...] [--browser KIND] [--settled yes]');
   process.exit(2);
 }
 const pages = { 'tolvex page': page }; // tool -> its tolvex.html
 let only = null;
 let kinds = ['chromium', 'firefox'];
+let settled = false;
 for (let i = 0; i < options.length; i += 2) {
   const [opt, value] = [options[i], options[i + 1] ?? ''];
   if (opt === '--also' && value.includes('=')) pages[value.slice(0, value.indexOf('='))] = value.slice(value.indexOf('=') + 1);
   else if (opt === '--only') only = value.split(',');
   else if (opt === '--browser') kinds = [value];
+  else if (opt === '--settled') settled = value === 'yes';
   else {
     console.error(`bench/browser.mjs: unknown option ${opt} ${value}`);
     process.exit(2);
@@ -193,6 +198,10 @@ async function inBrowser(b, tool, w) {
     await tab.waitForFunction(ours ? () => document.body.dataset.ready !== undefined : () => window.ready !== undefined,
       { polling: 10, timeout: 60000 });
     const startup = await tab.evaluate(ours ? () => Number(document.body.dataset.ready) * 1000 : () => window.ready);
+    if (ours && settled) {
+      await tab.waitForFunction(() => document.querySelector('#screen .xterm') !== null, { polling: 50, timeout: 60000 });
+      await t.sleep(200);
+    }
     // The page's clock, from the file given (before the page's own handler
     // hears it) to the end's links all made: the log's, the last one made,
     // there, and every link with its address (its attribute: the address
@@ -261,7 +270,8 @@ for (const kind of kinds) {
   } finally {
     await t.close(b);
   }
-  console.log(`\nbrowser: ${version}, headless; ${runs} run(s) each, medians; time from the file given to every file available`);
+  console.log(`\nbrowser: ${version}, headless; ${runs} run(s) each, medians; time from the file given to every file available` +
+    (settled ? '; the page given its pack once its screen is open' : ''));
   console.log(`${'workload'.padEnd(16)} ${'tool'.padEnd(15)} ${'s'.padStart(8)} ${'MiB/s'.padStart(7)} ${'peak +MiB'.padStart(10)} ${'start-up s'.padStart(11)}`);
   for (const w of workloads) {
     for (const tool of ['native', ...tools]) {
