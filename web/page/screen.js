@@ -18,17 +18,20 @@ let unseen = ''; // drawn before the screen was there
 let whenShown = []; // what waits for the screen to show everything drawn
 let noScreen = false; // a browser that can't inflate its script: the transcript alone
 
+const screenRows = 25;
+const screenScrollback = 1000; // lines
+
 function openScreen() {
   // 80 columns take about 48 times the font's size; on a phone the font
   // stays readable and the screen scrolls sideways in its box.
   term = new Terminal({
     cols: 80,
-    rows: 25,
+    rows: screenRows,
     // A line feed of the direct console goes down in the same column; those
     // of standard output and error come as CR LF already.
     convertEol: false,
     disableStdin: true,
-    scrollback: 1000,
+    scrollback: screenScrollback,
     cursorStyle: 'underline',
     fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
     fontSize: Math.max(11, Math.min(16, Math.floor((window.innerWidth - 40) / 48))),
@@ -43,7 +46,7 @@ function openScreen() {
   term.textarea.setAttribute('aria-hidden', 'true');
   term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
   term.onBell(bell);
-  term.write(unseen);
+  term.write(lastLines(unseen));
   unseen = '';
   for (const f of whenShown) term.write('', f);
   whenShown = [];
@@ -99,8 +102,25 @@ function questionInView() {
 }
 
 function draw(text) {
-  if (term !== null) term.write(text);
+  if (term !== null) term.write(lastLines(text));
   else if (!noScreen) unseen += text;
+}
+
+// The screen holds its rows and 1,000 lines of scrollback, and no line
+// drawn ever moves the cursor up: of a batch of more lines than that, the
+// lines before are gone once it is drawn, and only the last are written,
+// from just after a CR LF (the cursor in the first column of a row of its
+// own): xterm.js would take each of 65,535 entries' lines on the page's
+// thread. A bell among the lines left out still rings.
+const screenKeeps = screenScrollback + screenRows;
+
+function lastLines(text) {
+  let feeds = 0;
+  for (let i = text.length - 1; i > 0; i--) {
+    if (text.charCodeAt(i) !== 10 || ++feeds <= screenKeeps || text.charCodeAt(i - 1) !== 13) continue;
+    return (text.lastIndexOf('\x07', i) >= 0 ? '\x07' : '') + text.slice(i + 1);
+  }
+  return text;
 }
 
 // Once the screen shows everything drawn.

@@ -46,6 +46,18 @@ async function ended(page) {
   return t.statusText(page);
 }
 
+// A pack of COUNT files of SIZE bytes, made by the benchmark's generator
+// in a scratch folder of its own: [the folder, the pack].
+function generated(name, count, size) {
+  const dir = t.scratch();
+  const pack = path.join(dir, name);
+  fs.mkdirSync(path.join(dir, 'plain'));
+  const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), String(count), String(size)]);
+  assert.equal(made.status, 0, String(made.stderr));
+  fs.rmSync(path.join(dir, 'plain'), { recursive: true });
+  return [dir, pack];
+}
+
 // One pack through the file input, ended; the status text.
 async function runToEnd(page, pack) {
   await t.choose(page, pack);
@@ -299,11 +311,7 @@ export function zipCases(kind) {
     // line: it must still reach the first line and end at the last.
     it('scrolls back over every line of a run longer than the screen, its scroll bar at the end', async () => {
       const page = p.page;
-      const dir = t.scratch();
-      const pack = path.join(dir, 'sixty.mox');
-      fs.mkdirSync(path.join(dir, 'plain'));
-      const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '60', '10']);
-      assert.equal(made.status, 0, String(made.stderr));
+      const [dir, pack] = generated('sixty.mox', 60, 10);
       await page.waitForFunction(() => typeof term !== 'undefined' && term !== null);
       assert.equal(await runToEnd(page, pack), '60 files extracted into the zip below. (0)');
       const shown = await t.rows(page, (r) => r.includes('■ Tolvex: 60 file(s) processed.'));
@@ -321,6 +329,53 @@ export function zipCases(kind) {
       await page.evaluate(() => term.scrollToBottom());
       assert.deepEqual(await t.rows(page, (r) => r.includes('■ Tolvex: 60 file(s) processed.')), shown);
       fs.rmSync(dir, { recursive: true, force: true });
+    });
+
+    // Of a batch of more lines than the screen keeps, the first are left
+    // out: what it shows then, its scrollback and its cursor must be what
+    // the whole batch gives.
+    it('draws a batch of more lines than it keeps as the whole batch would be drawn', async () => {
+      const page = p.page;
+      await page.waitForFunction(() => typeof term !== 'undefined' && term !== null);
+      const got = await page.evaluate(() => new Promise((resolve) => {
+        let text = '';
+        for (let i = 0; i < 1500; i++) {
+          text += `■ UnPacking F${i} ... 16000\r■ UnPacked F${i}${i % 7 === 0 ? '\tx\by' : ''}${i % 500 === 0 ? '\x07' : ''}\r\n`;
+          if (i % 3 === 0) text += `direct ${i}\n`; // down in the same column
+          if (i % 11 === 0) text += `${'x'.repeat(100)}\r\n`; // two rows
+        }
+        // Lines fed alone each go on in the column the last one left, just
+        // as many lines before the end as the screen keeps.
+        text += 'd\n'.repeat(10);
+        for (let i = 0; i < 1020; i++) text += `line ${i}\r\n`;
+        text += 'the end, unended';
+        const given = [];
+        const write = term.write;
+        term.write = (data, done) => {
+          given.push(data.length);
+          return write.call(term, data, done);
+        };
+        let bells = 0;
+        const heard = term.onBell(() => bells++);
+        clearScreen();
+        draw(text);
+        const whole = new Terminal({ cols: 80, rows: 25, scrollback: 1000, convertEol: false });
+        const state = (t) => {
+          const b = t.buffer.active;
+          const lines = [];
+          for (let i = 0; i < b.length; i++) lines.push(b.getLine(i).translateToString());
+          return { lines, x: b.cursorX, y: b.cursorY, base: b.baseY };
+        };
+        whole.write(text, () => term.write('', () => {
+          term.write = write;
+          heard.dispose();
+          resolve({ given, length: text.length, page: state(term), whole: state(whole), bells });
+        }));
+      }));
+      assert.ok(got.given[0] < got.length / 2, `${got.given[0]} of ${got.length} written`);
+      assert.equal(got.page.lines.length, 1025);
+      assert.deepEqual(got.page, got.whole);
+      assert.ok(got.bells >= 1);
     });
 
     it('shows "not a pack" for a file that is not one', async () => {
@@ -407,12 +462,7 @@ export function zipCases(kind) {
 
     it('stays responsive on 65,535 entries: the longest task, the list capped with a count, the zip whole', async () => {
       const page = p.page;
-      const dir = t.scratch();
-      const pack = path.join(dir, 'many.mox');
-      fs.mkdirSync(path.join(dir, 'plain'));
-      const made = spawnSync(process.env.TOLVEX_GENPACK, [pack, path.join(dir, 'plain'), '65535', '1']);
-      assert.equal(made.status, 0, String(made.stderr));
-      fs.rmSync(path.join(dir, 'plain'), { recursive: true });
+      const [dir, pack] = generated('many.mox', 65535, 1);
       // Chromium reports each task over 50 ms; elsewhere the longest wait of
       // a timer that asks to run every 10 ms stands in for it.
       await page.evaluate(() => {
