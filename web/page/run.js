@@ -152,7 +152,7 @@ function dataAddress(bytes) {
 // The links come first, then the transcript's last lines and the end in
 // words, and the next run's worker, the focus and the screen last: each of
 // those waits for the page's thread, and a person waits for the links.
-async function finished(m, name, dest, w) {
+async function finished(m, name, dest, w, screenLeft) {
   w.terminate();
   worker = null;
   answerable(false);
@@ -182,9 +182,7 @@ async function finished(m, name, dest, w) {
   if (!(m.log instanceof Blob)) log.href = dataAddress(m.log);
   log.after(' (what the program wrote to standard output)');
   // The screen's last lines, drawn once the links are there.
-  const text = m.screen.replace(noControls, '');
-  draw(text);
-  hearText(text);
+  draw(screenLeft);
   // Whatever is left of the transcript, the last line even unended.
   if (heard.partial.trim() !== '') hearText('\n');
   sayHeard();
@@ -261,12 +259,17 @@ function start(pack) {
   $('note').textContent = folder === null && staging === null && pack.size > zipAdvisedUpTo ? bigPackNote() : '';
   answerable(false); // a question of a run given up is closed
   screenMayOpen();
+  // The run's last batch is heard at once, while the zip is made, and
+  // drawn once the end's links are: xterm.js's work on it took Firefox
+  // 10-20 ms of a floppy, which the links waited for.
+  let screenLeft = '';
   w.onmessage = (e) => {
     const m = e.data;
     if (w !== worker) return;
     if (m.type === 'draw') {
       const text = m.screen.replace(noControls, '');
-      draw(text);
+      if (m.last) screenLeft = text;
+      else draw(text);
       hearText(text);
       // The question is drawn once the keys are heard.
       if (heard.asked && heard.partial.trim() !== '') {
@@ -289,8 +292,9 @@ function start(pack) {
     } else if (m.type === 'end') {
       // Where the zip was built: on the page's own disk, or in memory.
       if (folder === null && m.zip !== null) document.body.dataset.zip = m.onDisk ? 'disk' : 'memory';
-      finished(m, name, dest, w);
+      finished(m, name, dest, w, screenLeft);
     } else if (m.type === 'failed') {
+      draw(screenLeft);
       w.terminate();
       worker = null;
       spare ??= startWorker();

@@ -8,8 +8,8 @@
 // folder: FileSystemDirectoryHandle or null, stage: a file name for the
 // zip in the page's own file system}; the worker posts back what the
 // screen shows, the question's start and end, the bytes of the small
-// files the page lists as they are made, and at the end the screen's last
-// lines, the status, the zip, the first files made and the log.
+// files the page lists as they are made, and at the end the status, the
+// zip, the first files made and the log.
 /* global Module, HEAPU8, packReader, folderWriter, zipWriter, outputListed */
 
 const tolvexWorker = (() => {
@@ -32,16 +32,12 @@ const tolvexWorker = (() => {
     if (drawnLength > 0 && performance.now() - sentAt > 50) send();
   }
 
-  function send() {
-    const screen = drawnText();
-    if (screen !== '') postMessage({ type: 'draw', screen });
-  }
-
-  function drawnText() {
-    const text = drawnLength > 0 ? decoder.decode(drawn.subarray(0, drawnLength)) : '';
+  // last: the run's last batch, which the page draws once the end's
+  // links are made.
+  function send(last = false) {
+    if (drawnLength > 0) postMessage({ type: 'draw', screen: decoder.decode(drawn.subarray(0, drawnLength)), last });
     drawnLength = 0;
     sentAt = performance.now();
-    return text;
   }
 
   function draw(bytes) {
@@ -120,10 +116,8 @@ const tolvexWorker = (() => {
 
   // ---- The run's start and end.
 
-  // The screen's last batch goes with the end: the page makes the links
-  // before it draws, which took Firefox 10-20 ms of a floppy.
   async function end(status) {
-    const screen = drawnText();
+    send(true);
     if (!intoFolder) sendKept(true);
     let zip = null;
     let made;
@@ -131,13 +125,12 @@ const tolvexWorker = (() => {
       if (!intoFolder) zip = await zipWriter.finish();
       made = intoFolder ? folderWriter.files(outputListed) : zipWriter.files(outputListed);
     } catch (e) {
-      if (screen !== '') postMessage({ type: 'draw', screen });
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
     }
     // A log of one piece goes as its bytes, for the page to link to them.
     const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
-    postMessage({ type: 'end', status, screen, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, log },
+    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, log },
       log instanceof Blob ? [] : [log.buffer]);
     zipWriter.letGo();
   }
