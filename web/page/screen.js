@@ -56,7 +56,7 @@ function openScreen() {
 // Until its 1,000 lines of scrollback are full, xterm.js 6.0 sets its
 // scroll area's size and position, and its scroll bar's, at every line fed:
 // a floppy's 240 lines took Firefox 30 ms more than the rest of the run.
-// The area is set once a frame instead, with the last line's position
+// The area is set once a frame instead, as the frame's last call asks
 // (xterm.js's own way for a resize); a later xterm.js without this
 // viewport is left as it is.
 function scrollAreaOncePerFrame(t) {
