@@ -34,27 +34,47 @@ const asText = (name, js) => {
   }
   return js;
 };
+// The page is all ASCII: Chromium decodes and parses such a page in units
+// of one byte, at a third of the time it takes for a page with a single
+// character beyond (6 ms of its start, for this one). A character beyond
+// is written as an escape of the language it stands in.
+const hex = (c) => c.codePointAt(0).toString(16);
+const inHtml = (html) => html.replace(/[^\x00-\x7f]/gu, (c) => `&#x${hex(c)};`);
+const inCss = (css) => css.replace(/[^\x00-\x7f]/gu, (c) => `\\${hex(c)} `);
+// Unit by unit: a character past U+FFFF is two, and two \u escapes give it
+// back, in a string, a template, a regular expression or a comment alike.
+const inJs = (name, js) => {
+  if (/\\[^\x00-\x7f]/.test(js)) {
+    console.error(`build.mjs: ${name} has a backslash before a character beyond ASCII, which its escape would change`);
+    process.exit(1);
+  }
+  return js.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+};
 const xterm = path.join(modules, '@xterm', 'xterm');
 const parts = {
-  '/*XTERM_CSS*/': read(path.join(xterm, 'css', 'xterm.css')),
-  '/*PAGE_CSS*/': read(path.join(here, 'style.css')),
+  '/*XTERM_CSS*/': inCss(read(path.join(xterm, 'css', 'xterm.css'))),
+  '/*PAGE_CSS*/': inCss(read(path.join(here, 'style.css'))),
   // The browser's parser reads half a megabyte of script text before the
   // page can start its worker (30 ms in Firefox), and base64 a quarter of
   // the bytes at a fraction of the cost.
   '/*XTERM_JS_DEFLATED*/': zlib.deflateSync(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, ''),
     { level: 9 }).toString('base64'),
-  '/*WORKER_SOURCE*/': asText(workerJs, read(workerJs)),
+  '/*WORKER_SOURCE*/': asText(workerJs, inJs(workerJs, read(workerJs))),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*WARM_PACK_BASE64*/': fs.readFileSync(path.join(here, '..', 'sample', 'sample.mox')).toString('base64'),
-  '/*EARLY_JS*/': inScript(read(path.join(here, 'page', 'early.js'))),
-  '/*PAGE_JS*/': inScript(["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n')),
+  '/*EARLY_JS*/': inScript(inJs('early.js', read(path.join(here, 'page', 'early.js')))),
+  '/*PAGE_JS*/': inScript(inJs('the page\'s script', ["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n'))),
 };
-let html = read(path.join(here, 'page.html'));
+let html = inHtml(read(path.join(here, 'page.html')));
 for (const [mark, text] of Object.entries(parts)) {
   if (!html.includes(mark)) {
     console.error(`build.mjs: page.html has no ${mark}`);
     process.exit(1);
   }
   html = html.replace(mark, () => text);
+}
+if (/[^\x00-\x7f]/.test(html)) {
+  console.error('build.mjs: the page holds a character beyond ASCII');
+  process.exit(1);
 }
 fs.writeFileSync(out, html);
