@@ -74,15 +74,26 @@ wait \$pid 2>/dev/null
 exit 0
 EOS
   chmod +x "$dir/run.sh"
-  # xvfb-run -a takes the first free display from 99 up, and two of them
-  # started at once (another checkout's tests on this machine) can both take
-  # the same one: each run looks from a number of its own.
+  # The X server takes a free display itself and says which (-displayfd):
+  # xvfb-run -a looks for one from a number and then starts the server, and
+  # two runs at once (another checkout's tests on this machine) could both
+  # take the same one.
   # A DOSBox that shows no window at all (seen now and then on a loaded
-  # machine, its X server just started) is started once more, on another.
+  # machine, its X server just started) is started once more.
   local tries=0 rc=0
   while :; do
     rc=0
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 720x420x24" "$dir/run.sh" || rc=$?
+    rm -f "$dir/display"
+    Xvfb -displayfd 3 -screen 0 720x420x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    local xvfb=$! i=0
+    until [ -s "$dir/display" ]; do
+      i=$((i + 1))
+      [ "$i" -lt 100 ] || { echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+      sleep 0.1
+    done
+    DISPLAY=":$(cat "$dir/display")" "$dir/run.sh" || rc=$?
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
     tries=$((tries + 1))
     [ "$rc" = 3 ] && [ "$tries" -lt 3 ] || break
     echo "no DOSBox window: trying again"
