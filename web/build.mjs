@@ -36,8 +36,8 @@ const asText = (name, js) => {
 };
 // The page is all ASCII: Chromium decodes and parses such a page in units
 // of one byte, at a third of the time it takes for a page with a single
-// character beyond (2 ms of its start for this one, against 6). A character beyond
-// is written as an escape of the language it stands in.
+// character beyond (2 ms of its start for this one, against 6). A
+// character beyond is written as an escape of the language it stands in.
 const hex = (c) => c.codePointAt(0).toString(16);
 const inHtml = (html) => html.replace(/[^\x00-\x7f]/gu, (c) => `&#x${hex(c)};`);
 const inCss = (css) => css.replace(/[^\x00-\x7f]/gu, (c) => `\\${hex(c)} `);
