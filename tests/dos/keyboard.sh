@@ -88,7 +88,7 @@ EOS
     local xvfb=$! i=0
     until [ -s "$dir/display" ]; do
       i=$((i + 1))
-      [ "$i" -lt 100 ] || { echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+      [ "$i" -lt 100 ] || { echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; kill "$xvfb" 2>/dev/null; exit 1; }
       sleep 0.1
     done
     DISPLAY=":$(cat "$dir/display")" "$dir/run.sh" || rc=$?
