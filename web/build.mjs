@@ -50,6 +50,11 @@ const inJs = (name, js) => {
   }
   return js.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 };
+// Chromium compiles a function the first time it is called unless its
+// script asks for all of them at once: a run's worker, made ahead of its
+// pack, and the page's script compile while nobody waits, not during the
+// run (4 ms of the sample's 10 in Chromium). Other browsers ignore it.
+const eagerly = '//# allFunctionsCalledOnLoad\n';
 const xterm = path.join(modules, '@xterm', 'xterm');
 const parts = {
   '/*XTERM_CSS*/': inCss(read(path.join(xterm, 'css', 'xterm.css'))),
@@ -59,11 +64,11 @@ const parts = {
   // the bytes at a fraction of the cost.
   '/*XTERM_JS_DEFLATED*/': zlib.deflateSync(read(path.join(xterm, 'lib', 'xterm.js')).replace(/\n\/\/# sourceMappingURL=.*$/, ''),
     { level: 9 }).toString('base64'),
-  '/*WORKER_SOURCE*/': asText(workerJs, inJs(workerJs, read(workerJs))),
+  '/*WORKER_SOURCE*/': asText(workerJs, eagerly + inJs(workerJs, read(workerJs))),
   '/*WASM_BASE64*/': fs.readFileSync(workerJs.replace(/\.js$/, '.wasm')).toString('base64'),
   '/*WARM_PACK_BASE64*/': fs.readFileSync(path.join(here, '..', 'sample', 'sample.mox')).toString('base64'),
   '/*EARLY_JS*/': inScript(inJs('early.js', read(path.join(here, 'page', 'early.js')))),
-  '/*PAGE_JS*/': inScript(inJs('the page\'s script', ["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n'))),
+  '/*PAGE_JS*/': eagerly + inScript(inJs('the page\'s script', ["'use strict';", ...pageParts.map((f) => read(path.join(here, 'page', f)))].join('\n'))),
 };
 let html = inHtml(read(path.join(here, 'page.html')));
 for (const [mark, text] of Object.entries(parts)) {

@@ -460,9 +460,12 @@ const zipWriter = (() => {
   }
 
   // The zip, the central directory written after the last file: a Blob, or
-  // the staged file; null where no file was made. The staged file, where
-  // the zip stayed in memory, is left empty, and let go after (letGo):
-  // closing it took Firefox 4–6 ms.
+  // the staged file; null where no file was made. A small one, made as it
+  // was written, is its bytes: the page links to them, as to a small
+  // file's, for a Blob of them and its address cost Chromium 2 ms of the
+  // sample's run. The staged file, where the zip stayed in memory, is left
+  // empty, and let go after (letGo): closing it took Firefox 4–6 ms.
+  const bytesUpTo = keptMost;
   let unused = null;
   async function finish() {
     if (staged !== null && !onDisk) {
@@ -487,6 +490,12 @@ const zipWriter = (() => {
       // browser, and a flush waits for every byte to reach the disk.
       staged.access.close();
       return staged.handle.getFile();
+    }
+    if (edits.length === 0 && zipAt + directory.length <= bytesUpTo) {
+      const out = new Uint8Array(zipAt + directory.length);
+      out.set(chunks[0].subarray(0, zipAt));
+      out.set(directory, zipAt);
+      return out;
     }
     const last = Math.floor(zipAt / chunkSize);
     if (last < chunks.length) chunks[last] = new Blob([chunks[last].subarray(0, zipAt - last * chunkSize)]);

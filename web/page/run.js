@@ -31,13 +31,17 @@ function item(text) {
   return li;
 }
 
-function link(name, blob, text) {
+// A link to a Blob, or to bytes (a small zip, a log): their address holds
+// them; or, with null, one given its address later.
+function link(name, data, text) {
   const a = document.createElement('a');
   a.download = name;
   a.textContent = text;
-  if (blob !== null) {
-    a.href = URL.createObjectURL(blob);
+  if (data instanceof Blob) {
+    a.href = URL.createObjectURL(data);
     urls.push(a.href);
+  } else if (data !== null) {
+    a.setAttribute('href', dataAddress(data));
   }
   const li = document.createElement('li');
   li.append(a);
@@ -158,9 +162,10 @@ async function finished(m, name, dest, w, screenLeft) {
   w.terminate();
   worker = null;
   answerable(false);
-  const seconds = (performance.now() - startedAt) / 1000;
+  const began = startedAt;
+  const seconds = (performance.now() - began) / 1000;
   if (folder === null && m.zip !== null)
-    link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size)})`);
+    link(`${dest}.zip`, m.zip, `${dest}.zip`).after(` (${filesText(m.count)}, ${sizeText(m.zip.size ?? m.zip.length)})`);
   // The files made, the first few hundred, each with its own download
   // where it is in a zip: a small one's bytes in its address, made as
   // they came; a larger one's a slice of the zip, made a few dozen at a
@@ -180,8 +185,7 @@ async function finished(m, name, dest, w, screenLeft) {
   keptItems = [];
   if (m.count > m.list.length)
     item(`… and ${filesText(m.count - m.list.length)} more ${folder === null ? 'in the zip' : 'in the folder'}.`);
-  const log = link(`${name}.log`, m.log instanceof Blob ? m.log : null, `${name}.log`);
-  if (!(m.log instanceof Blob)) log.setAttribute('href', dataAddress(m.log));
+  const log = link(`${name}.log`, m.log, `${name}.log`);
   log.after(' (what the program wrote to standard output)');
   // The screen's last lines, drawn once the links are there.
   draw(screenLeft);
@@ -194,13 +198,17 @@ async function finished(m, name, dest, w, screenLeft) {
   document.body.dataset.status = String(m.status);
   for (let i = 0; i < anchors.length; i++) {
     if (i % 50 === 49) await pause();
-    if (worker !== null || urls.length === 0) return; // another run began meanwhile
+    if (startedAt !== began) return; // another run began meanwhile
     const [a, f] = anchors[i];
-    a.href = URL.createObjectURL(m.zip.slice(f.at, f.at + f.size));
-    urls.push(a.href);
+    if (m.zip instanceof Blob) {
+      a.href = URL.createObjectURL(m.zip.slice(f.at, f.at + f.size));
+      urls.push(a.href);
+    } else {
+      a.setAttribute('href', dataAddress(m.zip.subarray(f.at, f.at + f.size)));
+    }
   }
   // data-seconds: from the pack given to every file's link made.
-  document.body.dataset.seconds = ((performance.now() - startedAt) / 1000).toFixed(3);
+  document.body.dataset.seconds = ((performance.now() - began) / 1000).toFixed(3);
   // The focus, the next run's worker and the screen once the links are
   // there to use: moving the focus took Firefox 10–20 ms, and opening the
   // screen takes the page's thread for tens of milliseconds.

@@ -20,9 +20,17 @@ const packReader = (() => {
   // in platform_traits.h): the first block is read while it starts, which
   // takes a small pack's run as long as the read itself.
   const firstBlock = 2 << 20;
+  // A pack of one block, its bytes read at once: making a stream of it
+  // took Chromium longer than the sample's read.
+  let whole = null;
 
   function begin(file) {
     pack = file;
+    whole = null;
+    if (pack.size <= firstBlock) {
+      whole = pack.arrayBuffer().then((b) => new Uint8Array(b), () => null);
+      return;
+    }
     startReading();
     if (!(reader instanceof FileReaderSync)) ahead = { n: firstBlock, bytes: fill(new ArrayBuffer(firstBlock), firstBlock) };
   }
@@ -76,6 +84,13 @@ const packReader = (() => {
   // begun at once: reading a File costs Firefox about as much as the
   // program's work on the block.
   async function read(n) {
+    if (whole !== null) {
+      const all = await whole;
+      if (all === null) return null;
+      const bytes = all.subarray(Math.min(packAt, all.length), Math.min(packAt + n, all.length));
+      packAt += bytes.length;
+      return bytes;
+    }
     if (reader === null || readerAt !== packAt) startReading();
     if (reader instanceof FileReaderSync) {
       try {

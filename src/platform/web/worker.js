@@ -9,7 +9,8 @@
 // zip in the page's own file system}; the worker posts back what the
 // screen shows, the question's start and end, the bytes of the small
 // files the page lists as they are made, and at the end the status, the
-// zip, the first files made and the log.
+// zip (a Blob or a File, or a small one's bytes), the first files made
+// and the log (a Blob, or its bytes).
 /* global Module, HEAPU8, packReader, folderWriter, zipWriter, outputListed */
 
 const tolvexWorker = (() => {
@@ -128,10 +129,11 @@ const tolvexWorker = (() => {
       postMessage({ type: 'failed', what: `the zip could not be made: ${e.message}` });
       return;
     }
-    // A log of one piece goes as its bytes, for the page to link to them.
+    // A log of one piece goes as its bytes, for the page to link to them,
+    // as a small zip does.
     const log = logged.length === 0 ? logPiece.subarray(0, logLength) : new Blob([...logged, logPiece.subarray(0, logLength)]);
-    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, log },
-      log instanceof Blob ? [] : [log.buffer]);
+    const given = [zip, log].filter((x) => x instanceof Uint8Array).map((x) => x.buffer);
+    postMessage({ type: 'end', status, zip, onDisk: !intoFolder && zipWriter.isOnDisk(), count: made.count, list: made.list, log }, given);
     zipWriter.letGo();
   }
 
