@@ -302,6 +302,14 @@ const zipWriter = (() => {
       zipAt += bytes.length;
       return true;
     }
+    // Most bytes go into the chunk being filled without filling it: one copy.
+    const last = chunks.length - 1;
+    const into = zipAt - last * chunkSize;
+    if (last >= 0 && into + bytes.length < chunkSize) {
+      chunks[last].set(bytes, into);
+      zipAt += bytes.length;
+      return true;
+    }
     let i = 0;
     while (i < bytes.length) {
       const k = Math.floor(zipAt / chunkSize);
@@ -323,9 +331,14 @@ const zipWriter = (() => {
       else staged.access.write(bytes, { at });
       return;
     }
+    const k = Math.floor(at / chunkSize);
+    if (at + bytes.length <= (k + 1) * chunkSize) {
+      chunks[k].set(bytes, at - k * chunkSize);
+      return;
+    }
     for (let i = 0; i < bytes.length; i++) {
-      const k = Math.floor((at + i) / chunkSize);
-      chunks[k][at + i - k * chunkSize] = bytes[i];
+      const c = Math.floor((at + i) / chunkSize);
+      chunks[c][at + i - c * chunkSize] = bytes[i];
     }
   }
 
@@ -345,7 +358,7 @@ const zipWriter = (() => {
     const there = byName.get(key);
     if (there && !replace) return outputCreate.inTheWay;
     const shown = there ? there.name : name;
-    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: false, keptAt: -1 };
+    const e = { name: shown, utf8: there ? there.utf8 : utf8, offset: zipAt, dataAt: 0, end: 0, size: 0, crc: 0, kept: false, keptAt: -1, index: 0 };
     if (there) {
       unkeep(there);
       // A replaced file keeps its place; its bytes go.

@@ -197,8 +197,12 @@ const tolvexWorker = (() => {
   // A name's text: most are ASCII, whose characters are their bytes, and
   // cost a TextDecoder more than the rest of a small file's way.
   function textOf(utf8) {
-    for (let i = 0; i < utf8.length; i++) if (utf8[i] >= 0x80) return decoder.decode(utf8);
-    return String.fromCharCode.apply(null, utf8);
+    let text = '';
+    for (let i = 0; i < utf8.length; i++) {
+      if (utf8[i] >= 0x80) return decoder.decode(utf8);
+      text += String.fromCharCode(utf8[i]);
+    }
+    return text;
   }
 
   // ---- The platform's calls (EM_JS and EM_ASYNC_JS in the C++ files); a
