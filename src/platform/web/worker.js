@@ -195,7 +195,9 @@ const tolvexWorker = (() => {
   };
 
   // A name's text: most are ASCII, whose characters are their bytes, and
-  // cost a TextDecoder more than the rest of a small file's way.
+  // cost a TextDecoder more than the rest of a small file's way. Made a
+  // character at a time: String.fromCharCode.apply on the bytes took
+  // Firefox two and a half times as long.
   function textOf(utf8) {
     let text = '';
     for (let i = 0; i < utf8.length; i++) {
